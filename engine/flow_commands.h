@@ -1,0 +1,9 @@
+// Control-flow commands: jumps, calls, loops, line skips, user subroutine
+// parameters and the condition commands (the latter live in expression.cpp).
+#pragma once
+
+struct Engine;
+
+void cmdIf(Engine& e);
+void cmdNotif(Engine& e);
+void cmdCmp(Engine& e);

@@ -1,0 +1,288 @@
+// The interpreter's main loop: traps, save points and read-text marks before
+// each statement; commands to the dispatcher; display lines gathered (with
+// embedded variables) and handed to text output.
+#include "engine/main_loop.h"
+
+#include <cstdio>
+
+#include "app/events.h"
+#include "engine/commands.h"
+#include "engine/engine.h"
+#include "engine/labels.h"
+#include "engine/values.h"
+#include "platform/platform.h"
+#include "save/save_point.h"
+#include "text/text_output.h"
+
+namespace {
+
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Runs the tag routine of `pretextgosub` for the tag whose '[' is at scriptPos.
+void runTag(Engine& e, bool& tagJustRan) {
+  LoopState& L = e.loop;
+  const char* text = e.script.bytes();
+  pushReturn(e, L.scriptPos, "gosub文のせいでスタックが溢れました。");
+  int32_t p = L.scriptPos + 1;
+  L.currentTag.clear();
+  while (text[p] != ']' && text[p] != '\0' && text[p] != '\n') L.currentTag += text[p++];
+  jumpToLabel(e, L.tagRoutineLabel);
+  L.savePointArmed = 0;
+  tagJustRan = true;
+}
+
+// 【name】 becomes [[name]] in the buffer, so it runs like a bracketed tag.
+void rewriteBracketTag(Engine& e) {
+  std::string& text = e.script.text;
+  int32_t p = e.loop.scriptPos;
+  text[size_t(p)] = '[';
+  text[size_t(p) + 1] = '[';
+  int32_t q = p + 2;
+  while (q < e.script.length()) {
+    unsigned char c = (unsigned char)text[size_t(q)];
+    if (c == 0x81 && (unsigned char)text[size_t(q) + 1] == 0x7A) {
+      text[size_t(q)] = ']';
+      text[size_t(q) + 1] = ']';
+      e.loop.scriptPos = p + 1;
+      return;
+    }
+    if (c == '\n') break;
+    q += isLeadByte(c) && q + 1 < e.script.length() ? 2 : 1;
+  }
+  reportError(e, "構文エラー", "【に対応する】がありません。");
+}
+
+void appendFullWidthNumber(std::string& out, int32_t value) {
+  int64_t v = value;
+  if (v < 0) {
+    out += "\x81\x7C";
+    v = -v;
+  }
+  char digits[16];
+  int n = std::snprintf(digits, sizeof digits, "%lld", (long long)v);
+  for (int i = 0; i < n; ++i) {
+    out += '\x82';
+    out += char(0x4F + (digits[i] - '0'));
+  }
+}
+
+// Gathers one display line at scriptPos up to (not including) the line feed,
+// expanding embedded variables. Lines that do not fit the buffer are cut.
+void gatherTextLine(Engine& e, std::string& line) {
+  LoopState& L = e.loop;
+  const char* text = e.script.bytes();
+  constexpr size_t kLimit = size_t(kTextLineBufferSize) - 1;
+  line.clear();
+  bool literal = false, cut = false;
+  int32_t lineStart = L.scriptPos;
+  while (text[L.scriptPos] != '\n' && text[L.scriptPos] != '\0') {
+    size_t before = line.size();
+    unsigned char c = (unsigned char)text[L.scriptPos];
+    if (literal) {
+      line += char(c);
+      ++L.scriptPos;
+      if (c == '}') literal = false;
+    } else if (isLeadByte(c) && text[L.scriptPos + 1] != '\0') {
+      line += char(c);
+      line += text[L.scriptPos + 1];
+      L.scriptPos += 2;
+    } else if (c == '{' || c == '}') {
+      line += char(c);
+      ++L.scriptPos;
+      literal = c == '{';
+    } else if (L.textGosubOn && (c == '@' || c == '\\')) {
+      line += char(c);
+      ++L.scriptPos;
+      break;
+    } else if (c == '$') {
+      std::string value;
+      readString(e, value);
+      line += value;
+    } else if ((c == '%' || c == '?') && !(L.scriptPos - lineStart >= 2 && text[L.scriptPos - 2] == '!')) {
+      appendFullWidthNumber(line, readNumber(e));
+    } else {
+      line += char(c);
+      ++L.scriptPos;
+    }
+    if (line.size() > kLimit) {
+      // Keep whole characters only.
+      size_t keep = 0;
+      while (keep < line.size()) {
+        size_t step = isLeadByte((unsigned char)line[keep]) ? 2 : 1;
+        if (keep + step > kLimit) break;
+        keep += step;
+      }
+      line.resize(std::max(keep, std::min(before, kLimit)));
+      cut = true;
+      while (text[L.scriptPos] != '\n' && text[L.scriptPos] != '\0') ++L.scriptPos;
+      break;
+    }
+  }
+  if (cut) {
+    LineInfo info = lineOf(e.script, lineStart);
+    std::fprintf(stderr, "warning: a display line in file %d, line %d is longer than %zu bytes; the rest is not shown\n",
+                 info.file, info.line, kLimit);
+  }
+}
+
+void checkTraps(Engine& e) {
+  TrapState& T = e.traps;
+  InputState& I = e.input;
+  if (!T.timerTrapOn && !T.trapLabel.empty()) {
+    bool queued = takeQueuedLeftRelease(e);
+    bool fires = queued || (T.trapSkip && I.skipMode) || I.clicked || (I.rightClicked && T.trapKind != 0);
+    if (fires) {
+      if (T.trapState == 1) {
+        T.trapState = 2;
+        I.clicked = I.rightClicked = 0;
+      } else if (T.trapState == 0) {
+        std::string label = T.trapLabel;
+        T.trapLabel.clear();
+        jumpToLabel(e, label);
+        if (!queued) I.clicked = I.rightClicked = 0;
+      }
+    }
+  }
+  if (T.timerTrapOn && !T.timerTrapLabel.empty() && int32_t(plat::nowMs() - T.timerTrapDeadline) >= 0 &&
+      T.timerTrapState != 2) {
+    if (T.timerTrapState == 1) {
+      T.timerTrapState = 2;
+    } else {
+      std::string label = T.timerTrapLabel;
+      T.timerTrapLabel.clear();
+      jumpToLabel(e, label);
+    }
+  }
+}
+
+void markReadText(Engine& e) {
+  if (e.readText.empty()) return;
+  uint32_t pos = uint32_t(e.loop.scriptPos);
+  size_t byte = pos / 8;
+  uint8_t bit = uint8_t(1u << (pos % 8));
+  bool within = byte < e.readText.size();
+  if (e.readTextMarkingOn && (!within || !(e.readText[byte] & bit))) e.input.skipMode = 0;
+  if (within) e.readText[byte] |= bit;
+}
+
+}  // namespace
+
+void checkRunLimits(Engine& e) {
+  const RunOptions& o = e.options;
+  if (o.maxSteps >= 0 && e.loop.steps >= o.maxSteps) throw ProgramExit{3, "limit"};
+  if (o.maxMs >= 0 && int64_t(plat::nowMs()) >= o.maxMs) throw ProgramExit{3, "limit"};
+}
+
+void pollWait(Engine& e) {
+  pumpEvents(e);
+  checkRunLimits(e);
+}
+
+void pushReturn(Engine& e, int32_t offset, const char* overflowMessage) {
+  if (e.loop.callDepth >= kCallStackSize) reportError(e, "スタックエラー", overflowMessage);
+  e.loop.callStack[e.loop.callDepth++] = offset;
+}
+
+void skipToLineEnd(Engine& e) {
+  const char* text = e.script.bytes();
+  int32_t p = e.loop.scriptPos;
+  while (text[p] != '\n' && text[p] != '\0') ++p;
+  e.loop.scriptPos = p;
+}
+
+void skipPastLineEnd(Engine& e) {
+  skipToLineEnd(e);
+  if (e.script.bytes()[e.loop.scriptPos] == '\n') ++e.loop.scriptPos;
+}
+
+void resetToStart(Engine& e) {
+  LoopState& L = e.loop;
+  // Text, click, skip and display state back to their start values.
+  L.restartFromMenu = 0;
+  L.savePointArmed = 1;
+  L.currentTag.clear();
+  e.input.clicked = e.input.rightClicked = 0;
+  e.traps = TrapState{};
+  clearLocalVariables(e);
+  jumpToLabel(e, "start");
+  L.callDepth = 0;
+}
+
+void runMainLoop(Engine& e, int32_t mode) {
+  LoopState& L = e.loop;
+  L.runMode = mode;
+  if (mode == 1) {
+    jumpToLabel(e, "define");
+    e.traps.trapLabel.clear();
+    L.gameStarted = 0;
+  }
+  skipSpaces(e);
+  bool tagJustRan = false;
+  std::string token, line;
+  token.reserve(kMaxTokenLength + 2);
+  line.reserve(size_t(kTextLineBufferSize));
+  while (!L.resetRequested) {
+    if (L.resetPending) {
+      resetToStart(e);
+      L.resetPending = 0;
+    }
+    checkTraps(e);
+    if (mode == 0 && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);
+    markReadText(e);
+    const char* text = e.script.bytes();
+    unsigned char c = (unsigned char)text[L.scriptPos];
+    switch (c) {
+      case '\0':
+        reportError(e, "スクリプトエラー", "ファイルの終端に達しました。");
+      case '\t': case '\n': case ' ': case ':': case '~':
+        ++L.scriptPos;
+        continue;
+      case '*':
+        readLabel(e, token);
+        labelLogAdd(e, token);
+        continue;
+      case ';':
+        skipToLineEnd(e);
+        continue;
+      default:
+        break;
+    }
+    if (c == '[' && L.tagRoutineOn) {
+      if (text[L.scriptPos + 1] == '[') ++L.scriptPos;
+      runTag(e, tagJustRan);
+      continue;
+    }
+    if (c == 0x81 && (unsigned char)text[L.scriptPos + 1] == 0x79 && L.tagRoutineOn && L.bracketTagsOn) {
+      rewriteBracketTag(e);
+      runTag(e, tagJustRan);
+      continue;
+    }
+    ++L.steps;
+    checkRunLimits(e);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      L.commandStart = L.scriptPos;
+      readToken(e, token);
+      dispatch(e, token, mode);
+      if ((mode == 1 && L.gameStarted) || L.quitRequested) return;
+      continue;
+    }
+    // A display line.
+    bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
+    if (L.tagRoutineOn && !tagJustRan && atLineStart) {
+      if (mode == 0 && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);
+      pushReturn(e, L.scriptPos, "gosub文のせいでスタックが溢れました。");
+      L.currentTag.clear();
+      jumpToLabel(e, L.tagRoutineLabel);
+      L.savePointArmed = 0;
+      tagJustRan = true;
+      continue;
+    }
+    if (mode == 1) reportError(e, "定義ブロックエラー", "*defineブロックには、表示文はおけません。");
+    tagJustRan = false;
+    gatherTextLine(e, line);
+    if (L.linePageOn) line += '\\';
+    else if (L.linePage2On) line += textCursorAboveLastLine(e) ? '@' : '\\';
+    showTextLine(e, line, 0);
+    if (L.restartFromMenu) resetToStart(e);
+  }
+}

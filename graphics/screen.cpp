@@ -1,0 +1,24 @@
+// Creation of the screen buffers.
+#include "graphics/screen.h"
+
+#include <algorithm>
+
+void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
+  for (Surface* s : {&screen.displaySurface, &screen.sceneSurface, &screen.bgSurface, &screen.effectSurface,
+                     &screen.textLayerSurface}) {
+    destroySurface(*s);
+    createSurface(*s, width, height, 24);
+  }
+  destroySurface(screen.glyphSurface);
+  createSurface(screen.glyphSurface, kGlyphSurfaceSide, kGlyphSurfaceSide, 24);
+  // Larger screens than the reserve get a map of their own size, so a
+  // coverage index can never run past it.
+  const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  screen.textCoverage.assign(std::max(pixels, size_t(kTextCoverageReserve)), 0);
+  screen.dirtyRect = DirtyRect{};
+}
+
+void addDirtyRect(ScreenBuffers& screen, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  addDirtyRect(screen.dirtyRect, left, top, right, bottom, screen.displaySurface.bitmap.width,
+               screen.displaySurface.bitmap.height);
+}

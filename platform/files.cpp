@@ -1,0 +1,231 @@
+// Game-relative file lookup, file reading and crash-safe writing, the private
+// temporary folder's removal and the single-instance lock.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform_state.h"
+
+namespace plat {
+namespace {
+
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Splits a CP932 name at '\' and '/', never inside a two-byte character
+// (whose second byte may be 0x5C).
+std::vector<std::string> splitComponents(std::string_view name) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = (unsigned char)name[i];
+    if (isLeadByte(c) && i + 1 < name.size()) {
+      cur += name[i];
+      cur += name[++i];
+    } else if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += name[i];
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+bool pathExists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+bool equalsIgnoreCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+    if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+const std::vector<std::string>& listDirectory(const std::string& dir) {
+  PlatformState& s = state();
+  auto it = s.dirCache.find(dir);
+  if (it != s.dirCache.end()) return it->second;
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* ent = ::readdir(d)) names.emplace_back(ent->d_name);
+    ::closedir(d);
+  }
+  return s.dirCache.emplace(dir, std::move(names)).first->second;
+}
+
+// Finds one component in `dir` from its cached listing: the exact bytes or
+// their UTF-8 form first, then either of them ignoring ASCII case. Returns
+// the name on disk, or "" when there is none.
+std::string matchComponent(const std::string& dir, const std::string& cp932) {
+  std::string utf8 = cp932ToUtf8(cp932);
+  const std::vector<std::string>& entries = listDirectory(dir);
+  for (const std::string& entry : entries) {
+    if (entry == cp932 || entry == utf8) return entry;
+  }
+  for (const std::string& entry : entries) {
+    if (equalsIgnoreCase(entry, cp932) || equalsIgnoreCase(entry, utf8)) return entry;
+  }
+  return {};
+}
+
+std::string resolve(std::string_view cp932Name, const std::string& base, bool forWriting) {
+  std::string dir = base.empty() ? state().gameDir : base;
+  std::vector<std::string> parts = splitComponents(cp932Name);
+  if (parts.empty()) return {};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") { dir += "/.."; continue; }
+    std::string found = matchComponent(dir, part);
+    if (found.empty()) {
+      if (!forWriting || i + 1 != parts.size()) return {};
+      found = cp932ToUtf8(part);
+    }
+    dir += "/" + found;
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string findFile(std::string_view cp932Name, const std::string& base) {
+  std::string p = resolve(cp932Name, base, false);
+  struct stat st;
+  if (p.empty() || ::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return p;
+}
+
+bool fileExists(std::string_view cp932Name) { return !findFile(cp932Name).empty(); }
+
+std::string pathForWriting(std::string_view cp932Name, const std::string& base) {
+  return resolve(cp932Name, base, true);
+}
+
+const std::string& gameDir() { return state().gameDir; }
+const std::string& saveDir() { return state().saveDir; }
+const std::string& tempFolder() { return state().tempFolder; }
+
+namespace {
+
+// Appends a whole file to any byte container, reading straight into it.
+template <typename Buffer>
+bool appendFile(const std::string& hostPath, Buffer& out) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+  size_t start = out.size();
+  bool ok = true;
+  for (;;) {
+    size_t chunk = std::max<size_t>(expected + 1, 65536);
+    size_t old = out.size();
+    out.resize(old + chunk);
+    ssize_t n = ::read(fd, out.data() + old, chunk);
+    out.resize(old + size_t(n > 0 ? n : 0));
+    if (n <= 0) { ok = n == 0; break; }
+    expected = 0;
+  }
+  ::close(fd);
+  if (!ok) out.resize(start);
+  return ok;
+}
+
+}  // namespace
+
+bool readFile(const std::string& hostPath, std::vector<uint8_t>& out) {
+  out.clear();
+  return appendFile(hostPath, out);
+}
+
+bool readFileAppend(const std::string& hostPath, std::string& out) { return appendFile(hostPath, out); }
+
+bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size) {
+  std::string tmp = hostPath + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t left = size;
+  while (left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w <= 0) { ::close(fd); ::unlink(tmp.c_str()); return false; }
+    p += w;
+    left -= size_t(w);
+  }
+  bool ok = ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), hostPath.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  invalidateDirectoryCache();
+  return true;
+}
+
+bool removeFile(const std::string& hostPath) {
+  bool ok = ::unlink(hostPath.c_str()) == 0;
+  invalidateDirectoryCache();
+  return ok;
+}
+
+bool makeDirectory(const std::string& hostPath) {
+  if (pathExists(hostPath)) return true;
+  size_t slash = hostPath.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) makeDirectory(hostPath.substr(0, slash));
+  bool ok = ::mkdir(hostPath.c_str(), 0755) == 0 || pathExists(hostPath);
+  invalidateDirectoryCache();
+  return ok;
+}
+
+void invalidateDirectoryCache() { state().dirCache.clear(); }
+
+void removeTree(const std::string& hostPath) {
+  if (DIR* d = ::opendir(hostPath.c_str())) {
+    while (dirent* ent = ::readdir(d)) {
+      std::string name = ent->d_name;
+      if (name == "." || name == "..") continue;
+      std::string child = hostPath + "/" + name;
+      struct stat st;
+      if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) removeTree(child);
+      else ::unlink(child.c_str());
+    }
+    ::closedir(d);
+  }
+  ::rmdir(hostPath.c_str());
+}
+
+bool acquireInstanceLock() {
+  PlatformState& s = state();
+  if (s.lockFd >= 0) return true;
+  s.lockPath = s.saveDir + "/lumora.lock";
+  int fd = ::open(s.lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+  if (fd < 0) return true;  // a read-only game folder cannot hold the lock: run anyway
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  s.lockFd = fd;
+  return true;
+}
+
+void releaseInstanceLock() {
+  PlatformState& s = state();
+  if (s.lockFd < 0) return;
+  ::flock(s.lockFd, LOCK_UN);
+  ::close(s.lockFd);
+  s.lockFd = -1;
+}
+
+}  // namespace plat

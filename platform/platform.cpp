@@ -1,0 +1,147 @@
+// The platform entry points: each call goes to the backend chosen at start-up.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "platform/platform_state.h"
+
+namespace plat {
+
+PlatformState& state() {
+  // The platform's own state, like a driver's: one per process.
+  static PlatformState s;
+  return s;
+}
+
+bool init(const Options& options, std::string& error) {
+  PlatformState& s = state();
+  s.options = options;
+  s.backend = options.backend;
+  s.gameDir = options.gameDir.empty() ? "." : options.gameDir;
+  s.saveDir = options.saveDir.empty() ? s.gameDir : options.saveDir;
+  s.dirCache.clear();
+  s.pushedBack.clear();
+  if (!makeDirectory(s.saveDir)) {
+    error = "cannot create the save folder " + s.saveDir;
+    return false;
+  }
+  char pattern[] = "/tmp/lumora-XXXXXX";
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/lumora-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  char* made = mkdtemp(buf.data());
+  if (made == nullptr) made = mkdtemp(pattern);
+  if (made == nullptr) {
+    error = "cannot create a temporary folder";
+    return false;
+  }
+  s.tempFolder = std::string(made) + "/";
+  if (s.backend == Backend::Sdl) return sdl::init(error);
+  return headless::init(error);
+}
+
+void shutdown() {
+  PlatformState& s = state();
+  if (s.backend == Backend::Sdl) sdl::shutdown();
+  else headless::shutdown();
+  releaseInstanceLock();
+  if (!s.tempFolder.empty()) {
+    removeTree(s.tempFolder);
+    s.tempFolder.clear();
+  }
+}
+
+Backend backend() { return state().backend; }
+
+bool displayAvailable() { return sdl::available(); }
+
+uint32_t nowMs() {
+  PlatformState& s = state();
+  if (s.backend == Backend::Sdl) return sdl::nowMs();
+  return uint32_t(s.virtualMs);
+}
+
+void sleepMs(uint32_t ms) {
+  PlatformState& s = state();
+  if (s.backend == Backend::Sdl) sdl::sleepMs(ms);
+  else s.virtualMs += ms;
+}
+
+void openWindow(int32_t width, int32_t height) {
+  if (state().backend == Backend::Sdl) sdl::openWindow(width, height);
+}
+
+void resizeWindow(int32_t width, int32_t height) {
+  if (state().backend == Backend::Sdl) sdl::resizeWindow(width, height);
+}
+
+void setWindowCaption(std::string_view utf8) {
+  if (state().backend == Backend::Sdl) sdl::setWindowCaption(utf8);
+}
+
+void minimizeWindow() {
+  if (state().backend == Backend::Sdl) sdl::minimizeWindow();
+}
+
+void presentFrame(const FrameView& frame) {
+  PlatformState& s = state();
+  if (s.backend == Backend::Sdl) sdl::presentFrame(frame);
+  headless::presentFrame(frame);  // keeps the frame and writes --frames dumps
+}
+
+bool pollEvent(InputEvent& event) {
+  PlatformState& s = state();
+  if (!s.pushedBack.empty()) {
+    event = s.pushedBack.front();
+    s.pushedBack.pop_front();
+    return true;
+  }
+  bool got = s.backend == Backend::Sdl ? sdl::pollEvent(event) : headless::pollEvent(event);
+  if (!got) return false;
+  switch (event.type) {
+    case EventType::ButtonDown: case EventType::ButtonUp: case EventType::MouseMove:
+      s.mouseX = event.x;
+      s.mouseY = event.y;
+      break;
+    case EventType::KeyDown:
+      if (event.key >= 0 && event.key < 512) s.keys[event.key] = true;
+      break;
+    case EventType::KeyUp:
+      if (event.key >= 0 && event.key < 512) s.keys[event.key] = false;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void pushBackEvent(const InputEvent& event) { state().pushedBack.push_front(event); }
+
+bool keyHeld(int32_t key) { return key >= 0 && key < 512 && state().keys[key]; }
+
+void mousePosition(int32_t& x, int32_t& y) {
+  x = state().mouseX;
+  y = state().mouseY;
+}
+
+Answer messageBox(std::string_view title, std::string_view body, Buttons buttons, Icon icon) {
+  if (state().backend == Backend::Sdl) return sdl::messageBox(title, body, buttons, icon);
+  return headless::messageBox(title, body, buttons);
+}
+
+void localDateTime(int32_t out[6]) {
+  std::time_t now = std::time(nullptr);
+  std::tm tmv{};
+  localtime_r(&now, &tmv);
+  out[0] = tmv.tm_year + 1900;
+  out[1] = tmv.tm_mon + 1;
+  out[2] = tmv.tm_mday;
+  out[3] = tmv.tm_hour;
+  out[4] = tmv.tm_min;
+  out[5] = tmv.tm_sec;
+}
+
+}  // namespace plat

@@ -1,0 +1,122 @@
+// The platform layer: the only code that talks to SDL2, iconv, the file system
+// and the clock. Every call dispatches on the backend chosen at start-up
+// (a real SDL window, or headless with a virtual clock for tests and servers).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+enum class Backend { Headless, Sdl };
+
+struct Options {
+  Backend backend = Backend::Headless;
+  std::string gameDir = ".";   // host folder of the game
+  std::string saveDir;         // host folder for saves; empty = the game folder
+  std::string inputFile;       // headless: scripted events
+  std::string framesDir;       // a PNG at every presentation, when set
+  int scale = 0;               // 0 = fit; N = integer scale of the window
+  bool fullscreen = false;
+};
+
+// Starts the chosen backend. On failure returns false with a reason.
+bool init(const Options& options, std::string& error);
+void shutdown();
+Backend backend();
+// True when a display server is reachable (the SDL backend can open a window).
+bool displayAvailable();
+
+// ---- clock: milliseconds; virtual in headless runs (sleep advances it at once)
+uint32_t nowMs();
+void sleepMs(uint32_t ms);
+
+// ---- window
+// A view of a picture in the engine's layout: bottom-up rows of blue, green, red.
+struct FrameView {
+  const uint8_t* pixels = nullptr;
+  int32_t width = 0, height = 0, stride = 0;
+};
+void openWindow(int32_t width, int32_t height);
+void resizeWindow(int32_t width, int32_t height);
+void setWindowCaption(std::string_view utf8);
+void minimizeWindow();
+// Shows a frame in the window (headless: keeps it, and dumps it when frames are on).
+void presentFrame(const FrameView& frame);
+// Writes a frame as PNG (or BMP when the name ends in ".bmp"). False on failure.
+bool writeImageFile(const std::string& hostPath, const FrameView& frame);
+
+// ---- input
+enum Key : int32_t {
+  KeyNone = 0,
+  // letters and digits use their lower-case ASCII codes
+  KeyReturn = 256, KeySpace, KeyEscape, KeyUp, KeyDown, KeyLeft, KeyRight, KeyPageUp, KeyPageDown,
+  KeyTab, KeyInsert, KeyDelete, KeyBackspace, KeyHome, KeyEnd, KeyCtrl, KeyAlt, KeyShift,
+  KeyF1, KeyF2, KeyF3, KeyF4, KeyF5, KeyF6, KeyF7, KeyF8, KeyF9, KeyF10, KeyF11, KeyF12,
+};
+
+enum class EventType { Close, ButtonDown, ButtonUp, MouseMove, Wheel, KeyDown, KeyUp, Text, Menu };
+
+struct InputEvent {
+  EventType type = EventType::Close;
+  int32_t button = 0;        // 1 left, 3 right
+  int32_t x = 0, y = 0;      // screen pixels
+  int32_t key = KeyNone;     // Key
+  int32_t wheel = 0;         // +1 away from the user, -1 towards
+  int32_t menuId = 0;
+  std::string text;          // UTF-8 for Text events
+};
+
+// Takes the next pending event; false when there is none.
+bool pollEvent(InputEvent& event);
+// Puts an event back at the front of the queue (used by checks that only peek).
+void pushBackEvent(const InputEvent& event);
+// Whether a key is held now.
+bool keyHeld(int32_t key);
+// Last known pointer position in screen pixels.
+void mousePosition(int32_t& x, int32_t& y);
+
+// ---- message boxes (texts in UTF-8)
+enum class Buttons { Ok, YesNo, OkCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+enum class Icon { None, Error, Question, Information };
+Answer messageBox(std::string_view title, std::string_view body, Buttons buttons, Icon icon = Icon::None);
+
+// ---- files. Game names are CP932 bytes; '\' and '/' both separate, every
+// component is matched case-insensitively, and CP932 names are also tried as UTF-8.
+// Returns the host path of an existing file below `base` (the game folder when
+// empty), or "" when there is none.
+std::string findFile(std::string_view cp932Name, const std::string& base = {});
+bool fileExists(std::string_view cp932Name);
+// Host path for a file to be written below `base` (the game folder when empty):
+// an existing file of that name when there is one, else the name as UTF-8.
+std::string pathForWriting(std::string_view cp932Name, const std::string& base = {});
+const std::string& gameDir();
+const std::string& saveDir();   // the game folder unless --save-dir names another
+bool readFile(const std::string& hostPath, std::vector<uint8_t>& out);
+// Appends a whole file to `out`; false when it cannot be read.
+bool readFileAppend(const std::string& hostPath, std::string& out);
+// Writes through a temporary file and a rename, so a crash leaves the old file.
+bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size);
+bool removeFile(const std::string& hostPath);
+bool makeDirectory(const std::string& hostPath);
+// Forget cached directory listings (after files were created or removed).
+void invalidateDirectoryCache();
+
+// The private temporary folder of this run (mode 0700), removed by shutdown().
+const std::string& tempFolder();
+
+// Single instance: an advisory lock on a file in the save folder.
+bool acquireInstanceLock();
+void releaseInstanceLock();
+
+// ---- text conversion (CP932, never plain Shift-JIS, so 0x5C stays a backslash)
+std::string cp932ToUtf8(std::string_view cp932);
+std::string utf8ToCp932(std::string_view utf8);
+
+// Wall-clock local date and time (year, month 1-12, day, hour, minute, second).
+void localDateTime(int32_t out[6]);
+
+}  // namespace plat

@@ -1,0 +1,72 @@
+// State shared by the platform layer's own files (never seen by the engine).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+// A scripted headless event, or an answer for the next question box.
+struct ScriptedEvent {
+  InputEvent event;
+  bool isAnswer = false;
+  Answer answer = Answer::Yes;
+  uint32_t waitMs = 0;  // "wait MS": virtual time passes before the next event
+  bool isWait = false;
+};
+
+struct PlatformState {
+  Options options;
+  Backend backend = Backend::Headless;
+  std::string gameDir;
+  std::string saveDir;
+  std::string tempFolder;
+  int lockFd = -1;
+  std::string lockPath;
+  // headless
+  uint64_t virtualMs = 0;
+  std::deque<ScriptedEvent> script;     // remaining --input events
+  uint64_t nextEventAt = 0;             // virtual time before which no event is delivered
+  std::vector<uint8_t> frame;           // last presented frame (bottom-up BGR)
+  int32_t frameWidth = 0, frameHeight = 0, frameStride = 0;
+  int32_t frameCounter = 0;
+  // both
+  std::deque<InputEvent> pushedBack;
+  int32_t mouseX = 0, mouseY = 0;
+  bool keys[512] = {};
+  std::map<std::string, std::vector<std::string>> dirCache;  // host dir -> entry names
+};
+
+PlatformState& state();
+// Removes a folder and everything in it.
+void removeTree(const std::string& hostPath);
+
+// Backend entry points (platform/headless/headless.cpp, platform/sdl/sdl_backend.cpp).
+namespace headless {
+bool init(std::string& error);
+void shutdown();
+bool pollEvent(InputEvent& event);
+Answer messageBox(std::string_view title, std::string_view body, Buttons buttons);
+void presentFrame(const FrameView& frame);
+}  // namespace headless
+
+namespace sdl {
+bool available();
+bool init(std::string& error);
+void shutdown();
+uint32_t nowMs();
+void sleepMs(uint32_t ms);
+void openWindow(int32_t width, int32_t height);
+void resizeWindow(int32_t width, int32_t height);
+void setWindowCaption(std::string_view utf8);
+void minimizeWindow();
+void presentFrame(const FrameView& frame);
+bool pollEvent(InputEvent& event);
+Answer messageBox(std::string_view title, std::string_view body, Buttons buttons, Icon icon);
+}  // namespace sdl
+
+}  // namespace plat
