@@ -70,6 +70,7 @@ void runStartupCycle(Engine& e) {
   ++e.app.cycleCount;
   int32_t oldWidth = e.app.screenWidth, oldHeight = e.app.screenHeight;
   loadScript(e);
+  clearDispatchCache(e);
   if (e.app.cycleCount == 1) plat::openWindow(e.app.screenWidth, e.app.screenHeight);
   else if (oldWidth != e.app.screenWidth || oldHeight != e.app.screenHeight) {
     plat::resizeWindow(e.app.screenWidth, e.app.screenHeight);
@@ -88,11 +89,9 @@ void runStartupCycle(Engine& e) {
   // variables of the first cycle come from the new one.
   if (e.app.cycleCount == 1 && e.app.saveDir != saveDirBefore) loadGlobalVariables(e);
   presentDisplay(e);
-  if (e.app.cycleCount == 1) {
-    for (uint32_t waited = 0; waited < kStartupPauseMs; waited += 10) {
-      plat::sleepMs(10);
-      pollWait(e);
-    }
+  for (uint32_t waited = 0; waited < kStartupPauseMs; waited += 10) {
+    plat::sleepMs(10);
+    pollWait(e);
   }
   while (!e.loop.resetRequested) {
     resetToStart(e);

@@ -118,7 +118,8 @@ const CommandGroup* const kGroups[] = {
 constexpr size_t kSlots = 2048;  // power of two, well above the name count
 
 struct Slot {
-  const char* name = nullptr;
+  std::string_view name;  // empty = free
+  uint32_t hash = 0;
   CommandHandler handler = nullptr;
 };
 
@@ -128,27 +129,39 @@ uint32_t hashName(std::string_view s) {
   return h;
 }
 
+// Names are short: a plain loop beats a call to memcmp.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Open addressing over every known name; built once, read on every statement.
 struct CommandHash {
   Slot slots[kSlots];
   CommandHash() {
-    for (size_t i = 0; i < kCommandNameCount; ++i) slotFor(kCommandNames[i]).name = kCommandNames[i];
+    for (size_t i = 0; i < kCommandNameCount; ++i) {
+      Slot& s = slotFor(kCommandNames[i]);
+      s.name = kCommandNames[i];
+      s.hash = hashName(s.name);
+    }
     for (const CommandGroup* g : kGroups) {
       for (size_t i = 0; i < g->count; ++i) {
         Slot& s = slotFor(g->commands[i].name);
-        if (s.name != nullptr) s.handler = g->commands[i].handler;
+        if (!s.name.empty()) s.handler = g->commands[i].handler;
       }
     }
   }
   Slot& slotFor(std::string_view name) {
     uint32_t i = hashName(name) & (kSlots - 1);
-    while (slots[i].name != nullptr && name != slots[i].name) i = (i + 1) & (kSlots - 1);
+    while (!slots[i].name.empty() && !sameName(name, slots[i].name)) i = (i + 1) & (kSlots - 1);
     return slots[i];
   }
   const Slot* find(std::string_view name) const {
-    uint32_t i = hashName(name) & (kSlots - 1);
-    while (slots[i].name != nullptr) {
-      if (name == slots[i].name) return &slots[i];
+    uint32_t h = hashName(name);
+    uint32_t i = h & (kSlots - 1);
+    while (!slots[i].name.empty()) {
+      if (slots[i].hash == h && sameName(name, slots[i].name)) return &slots[i];
       i = (i + 1) & (kSlots - 1);
     }
     return nullptr;

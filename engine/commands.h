@@ -34,7 +34,11 @@ bool isCommandName(std::string_view name);
 
 // Runs one command whose name was just read (main loop): user subroutines
 // first, '_' selects the built-in, then built-ins, then voice shorthands.
-void dispatch(Engine& e, std::string_view name, int32_t mode);
+// Returns the built-in handler that ran when the same statement may run it
+// again directly (the dispatch cache), else nullptr.
+CommandHandler dispatch(Engine& e, std::string_view name, int32_t mode);
+// Forgets every cached statement (the script or the user subroutines changed).
+void clearDispatchCache(Engine& e);
 
 // Command groups of the subsystems (each defined beside its handlers).
 extern const CommandGroup kLabelCommands;     // engine/labels.cpp

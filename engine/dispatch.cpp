@@ -47,10 +47,36 @@ char readToken(Engine& e, std::string& out) {
   return text[pos];
 }
 
-void dispatch(Engine& e, std::string_view name, int32_t mode) {
+std::string_view scanToken(Engine& e, char* buffer) {
+  const char* text = e.script.bytes();
+  int32_t pos = e.loop.scriptPos;
+  while (text[pos] == ' ' || text[pos] == '\t') ++pos;
+  int32_t start = pos;
+  bool upper = false;
+  if (!kToken.digit[uint8_t(text[pos])]) {
+    for (char c; (c = kToken.lower[uint8_t(text[pos])]) != 0; ++pos) upper |= c != text[pos];
+  }
+  int32_t length = pos - start;
+  if (length > kMaxTokenLength) {
+    std::string full;
+    e.loop.scriptPos = start;
+    readToken(e, full);  // reports the overlong name
+  }
+  while (text[pos] == ' ' || text[pos] == '\t') ++pos;
+  e.loop.scriptPos = pos;
+  if (!upper) return std::string_view(text + start, size_t(length));
+  for (int32_t i = 0; i < length; ++i) buffer[i] = kToken.lower[uint8_t(text[start + i])];
+  return std::string_view(buffer, size_t(length));
+}
+
+void clearDispatchCache(Engine& e) {
+  for (DispatchCacheEntry& c : e.loop.dispatchCache) c.pos = -1;
+}
+
+CommandHandler dispatch(Engine& e, std::string_view name, int32_t mode) {
   if (e.loop.restartFromMenu) {
     resetToStart(e);
-    return;
+    return nullptr;
   }
   e.loop.runMode = mode;
   bool builtinOnly = !name.empty() && name[0] == '_';
@@ -61,7 +87,7 @@ void dispatch(Engine& e, std::string_view name, int32_t mode) {
     }
     e.loop.callStack[e.loop.callDepth++] = e.loop.scriptPos;
     jumpToLabel(e, name);
-    return;
+    return nullptr;
   }
   CommandHandler handler = findCommand(name);
   if (handler != nullptr) {
@@ -69,11 +95,17 @@ void dispatch(Engine& e, std::string_view name, int32_t mode) {
       reportErrorf(e, "未実装", "命令%sは未実装です。", std::string(name).c_str());
     }
     handler(e);
-    return;
+    return builtinOnly || e.loop.traceOn ? nullptr : handler;
   }
   // A voice shorthand: v<name>, dv<name>, mv<name>; the 'v' test comes first.
-  if (name.size() > 1 && name[0] == 'v') { playVoiceShorthand(e, VoiceShorthand::Wave, name.substr(1), name); return; }
-  if (name.size() > 2 && name.substr(0, 2) == "dv") { playVoiceShorthand(e, VoiceShorthand::Channel0, name.substr(2), name); return; }
-  if (name.size() > 2 && name.substr(0, 2) == "mv") { playVoiceShorthand(e, VoiceShorthand::Mp3, name.substr(2), name); return; }
-  reportErrorf(e, "構文エラー", "不正な命令\"%s\"です。", std::string(name).c_str());
+  if (name.size() > 1 && name[0] == 'v') {
+    playVoiceShorthand(e, VoiceShorthand::Wave, name.substr(1), name);
+  } else if (name.size() > 2 && name.substr(0, 2) == "dv") {
+    playVoiceShorthand(e, VoiceShorthand::Channel0, name.substr(2), name);
+  } else if (name.size() > 2 && name.substr(0, 2) == "mv") {
+    playVoiceShorthand(e, VoiceShorthand::Mp3, name.substr(2), name);
+  } else {
+    reportErrorf(e, "構文エラー", "不正な命令\"%s\"です。", std::string(name).c_str());
+  }
+  return nullptr;
 }

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "archive/archive.h"
 #include "engine/script_buffer.h"
 #include "engine/values.h"
 #include "graphics/screen.h"
+
+struct Engine;
 
 constexpr int32_t kCallStackSize = 1000;     // int32 entries of the call stack
 constexpr int32_t kMaxLabels = 10000;        // label table entries
@@ -38,6 +41,7 @@ struct ProgramExit {
 struct Label {
   uint32_t nameStart = 0;   // the lower-case name, without '*', in LabelState::names
   uint32_t nameLength = 0;
+  uint32_t nameHash = 0;    // of the name, for the lookup
   int32_t offset = 0;       // where execution continues after a jump
   bool logged = false;      // already in the label log (saves a lookup per jump)
 };
@@ -81,6 +85,16 @@ struct RunOptions {
   std::string screenshotPath;
 };
 
+constexpr int32_t kDispatchCacheSize = 4096;  // power of two
+
+// A command statement seen before at `pos`: where its arguments start and
+// which built-in runs it, so a loop does not read and look up names again.
+struct DispatchCacheEntry {
+  int32_t pos = -1;
+  int32_t argumentsPos = 0;
+  void (*handler)(Engine&) = nullptr;
+};
+
 // Main-loop state of the script interpreter.
 struct LoopState {
   int32_t scriptPos = 0;          // read offset into the script: the program counter
@@ -99,11 +113,14 @@ struct LoopState {
   int32_t savePointArmed = 0;     // record a save point at the next statement
   int32_t traceOn = 0;            // debug window present
   std::string currentTag;         // the tag text read by `gettag`
+  char tokenBuffer[kMaxTokenLength + 2] = {};  // names read without a copy (scanToken)
   std::vector<std::string> userSubroutines;  // `defsub` names, in order
   StringSet userSubroutineSet;
   int32_t callStack[kCallStackSize] = {};
   int32_t callDepth = 0;
   int64_t steps = 0;              // statements run in this process
+  // Emptied whenever the script text or the user subroutines change.
+  std::vector<DispatchCacheEntry> dispatchCache = std::vector<DispatchCacheEntry>(kDispatchCacheSize);
 };
 
 // Pending traps (click and timer traps turn input into jumps).
@@ -149,6 +166,7 @@ struct Engine {
   TrapState traps;
   InputState input;
   ScreenBuffers screen;
+  ArchiveSet archives;
   std::vector<uint8_t> readText;   // one bit per script offset
   int32_t readTextMarkingOn = 1;   // read-text marking
   std::FILE* transcript = nullptr; // --transcript

@@ -64,15 +64,14 @@ bool loopFinished(int32_t value, int32_t end, int32_t step) {
 }
 
 void cmdGoto(Engine& e) {
-  std::string label;
-  readLabel(e, label);
-  jumpToLabel(e, label);
+  std::string storage;
+  jumpToLabel(e, readLabelView(e, storage));
 }
 
 void cmdGosub(Engine& e) {
   if (e.loop.callDepth > kCallStackSize - 1) reportError(e, "スタックエラー", "gosub文のせいでスタックが溢れました。");
-  std::string label;
-  readLabel(e, label);
+  std::string storage;
+  std::string_view label = readLabelView(e, storage);
   e.loop.callStack[e.loop.callDepth++] = e.loop.scriptPos;
   jumpToLabel(e, label);
 }
@@ -261,9 +260,10 @@ void cmdDefsub(Engine& e) {
   if (!name.empty() && name[0] == '_') reportError(e, "エラー", "defsubサブルーチンの一文字目に_は使えません。");
   e.loop.userSubroutineSet.insert(name);
   e.loop.userSubroutines.push_back(std::move(name));
+  clearDispatchCache(e);  // a cached built-in of that name is now the subroutine
 }
 
-// One getparam spec: reads the spec at scriptPos, then the caller's argument
+// One getparam form: reads the form at scriptPos, then the caller's argument
 // at argPos (both advance).
 void readParameter(Engine& e, int32_t& argPos) {
   const char* text = e.script.bytes();
@@ -277,7 +277,7 @@ void readParameter(Engine& e, int32_t& argPos) {
   }
   ++L.scriptPos;
   int32_t var = readVariableNumber(e);
-  int32_t specPos = L.scriptPos;
+  int32_t formPos = L.scriptPos;
   L.scriptPos = argPos;
   char c = skipSpaces(e);
   if (kind == '%') {
@@ -301,10 +301,10 @@ void readParameter(Engine& e, int32_t& argPos) {
     e.vars.numVars[var] = readVariableNumber(e);
   }
   argPos = L.scriptPos;
-  L.scriptPos = specPos;
+  L.scriptPos = formPos;
 }
 
-// getparam spec, …: takes the caller's arguments of a user subroutine; the
+// getparam form, …: takes the caller's arguments of a user subroutine; the
 // return record then points after them, so `return` continues there.
 void cmdGetparam(Engine& e) {
   LoopState& L = loop(e);
@@ -314,11 +314,11 @@ void cmdGetparam(Engine& e) {
     readParameter(e, argPos);
     if (skipSpaces(e) != ',') break;
     expectComma(e);
-    int32_t specPos = L.scriptPos;
+    int32_t formPos = L.scriptPos;
     L.scriptPos = argPos;
     expectComma(e);
     argPos = L.scriptPos;
-    L.scriptPos = specPos;
+    L.scriptPos = formPos;
   }
   L.callStack[record] = argPos;
 }

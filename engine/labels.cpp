@@ -56,8 +56,13 @@ uint32_t hashLabelName(std::string_view s) {
 // The slot of `name` in the hash: the one holding it, or the free one where it belongs.
 size_t labelSlot(const LabelState& ls, std::string_view name) {
   size_t mask = ls.slots.size() - 1;
-  size_t i = hashLabelName(name) & mask;
-  while (ls.slots[i] != 0 && ls.nameOf(ls.labels[size_t(ls.slots[i] - 1)]) != name) i = (i + 1) & mask;
+  uint32_t h = hashLabelName(name);
+  size_t i = h & mask;
+  while (ls.slots[i] != 0) {
+    const Label& l = ls.labels[size_t(ls.slots[i] - 1)];
+    if (l.nameHash == h && ls.nameOf(l) == name) break;
+    i = (i + 1) & mask;
+  }
   return i;
 }
 
@@ -94,7 +99,7 @@ void buildLabelTable(Engine& e) {
     while (isBlank(text[pos])) ++pos;
     if (text[pos] == '\n') ++pos;
     lastLabelEnd = pos;
-    ls.labels.push_back({uint32_t(ls.names.size()), uint32_t(name.size()), pos, false});
+    ls.labels.push_back({uint32_t(ls.names.size()), uint32_t(name.size()), hashLabelName(name), pos, false});
     ls.names += name;
     ls.slots[slot] = int32_t(ls.labels.size());
   }
@@ -116,6 +121,15 @@ void readLabel(Engine& e, std::string& out) {
   if (c != '*') reportError(e, "構文エラー", "ラベル名が来るべきところにラベル名が来ませんでした。");
   ++e.loop.scriptPos;
   readToken(e, out);
+}
+
+std::string_view readLabelView(Engine& e, std::string& storage) {
+  if (skipSpaces(e) != '*') {
+    readLabel(e, storage);
+    return storage;
+  }
+  ++e.loop.scriptPos;
+  return scanToken(e, e.loop.tokenBuffer);
 }
 
 int32_t findLabel(const Engine& e, std::string_view name) {

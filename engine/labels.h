@@ -13,6 +13,9 @@ void buildLabelTable(Engine& e);
 // Reads a label argument (`*name`, or a string value starting with '*') into
 // `out`, the name without '*', lower-cased.
 void readLabel(Engine& e, std::string& out);
+// The same as a view: for the `*name` form no copy is made (the view points
+// into the script or the engine's token buffer); string forms use `storage`.
+std::string_view readLabelView(Engine& e, std::string& storage);
 // Sets scriptPos to the label and logs it; reports a missing label.
 void jumpToLabel(Engine& e, std::string_view name);
 // Position of a label in the table, or -1.

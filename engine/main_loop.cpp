@@ -35,6 +35,7 @@ void runTag(Engine& e, bool& tagJustRan) {
 void rewriteBracketTag(Engine& e) {
   std::string& text = e.script.text;
   int32_t p = e.loop.scriptPos;
+  clearDispatchCache(e);  // the text changes under the cached statements
   text[size_t(p)] = '[';
   text[size_t(p) + 1] = '[';
   int32_t q = p + 2;
@@ -167,15 +168,20 @@ void markReadText(Engine& e) {
 
 }  // namespace
 
+// The main loop checks the clock only now and then: time passes in waits,
+// which check the limits themselves on every turn.
+constexpr int64_t kClockCheckInterval = 1024;
+
 void checkRunLimits(Engine& e) {
   const RunOptions& o = e.options;
   if (o.maxSteps >= 0 && e.loop.steps >= o.maxSteps) throw ProgramExit{3, "limit"};
   if (o.maxMs >= 0 && int64_t(plat::nowMs()) >= o.maxMs) throw ProgramExit{3, "limit"};
 }
 
-void pollWait(Engine& e) {
-  pumpEvents(e);
+bool pollWait(Engine& e, plat::InputEvent* handled) {
+  bool got = pumpOneEvent(e, handled);
   checkRunLimits(e);
+  return got;
 }
 
 void pushReturn(Engine& e, int32_t offset, const char* overflowMessage) {
@@ -219,7 +225,7 @@ void runMainLoop(Engine& e, int32_t mode) {
   skipSpaces(e);
   bool tagJustRan = false;
   std::string token, line;
-  token.reserve(kMaxTokenLength + 2);
+  char tokenBuffer[kMaxTokenLength + 2];
   line.reserve(size_t(kTextLineBufferSize));
   while (!L.resetRequested) {
     if (L.resetPending) {
@@ -258,11 +264,22 @@ void runMainLoop(Engine& e, int32_t mode) {
       continue;
     }
     ++L.steps;
-    checkRunLimits(e);
+    if ((e.options.maxSteps >= 0 && L.steps >= e.options.maxSteps) || (L.steps & (kClockCheckInterval - 1)) == 0) {
+      checkRunLimits(e);
+    }
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
-      L.commandStart = L.scriptPos;
-      readToken(e, token);
-      dispatch(e, token, mode);
+      int32_t start = L.scriptPos;
+      L.commandStart = start;
+      DispatchCacheEntry& cached = L.dispatchCache[size_t(start) & (kDispatchCacheSize - 1)];
+      if (cached.pos == start && !L.restartFromMenu) {
+        L.scriptPos = cached.argumentsPos;
+        L.runMode = mode;
+        cached.handler(e);
+      } else {
+        std::string_view name = scanToken(e, tokenBuffer);
+        int32_t argumentsPos = L.scriptPos;
+        if (CommandHandler ran = dispatch(e, name, mode)) cached = {start, argumentsPos, ran};
+      }
       if ((mode == 1 && L.gameStarted) || L.quitRequested) return;
       continue;
     }

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/platform.h"
+
 struct Engine;
 
 // mode 1 = define block (from *define until `game`), 0 = game.
@@ -14,8 +16,9 @@ void skipToLineEnd(Engine& e);
 void skipPastLineEnd(Engine& e);
 // Pushes a return record (an offset >= 0); reports `overflowMessage` when full.
 void pushReturn(Engine& e, int32_t offset, const char* overflowMessage);
-// Runs every wait's upkeep once: handles pending window events, animation and
-// the run limits. Waits call this between short sleeps.
-void pollWait(Engine& e);
+// One turn of every wait's upkeep: handles at most one pending window event
+// (copied to `handled` when given), animation and the run limits. Waits call
+// this between short sleeps. Returns true when an event was handled.
+bool pollWait(Engine& e, plat::InputEvent* handled = nullptr);
 // Checks the --max-ms / --max-steps limits; throws ProgramExit when reached.
 void checkRunLimits(Engine& e);

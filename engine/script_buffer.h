@@ -8,6 +8,7 @@ constexpr int32_t kMaxScriptFiles = 100;
 constexpr uint8_t kScrambleKeyZat = 0x5A;  // "lumotale.zat"
 constexpr uint8_t kScrambleKeyDat = 0x84;  // "lumotale.dat"
 
+// Code that changes `text` of a running engine must call clearDispatchCache.
 struct ScriptBuffer {
   std::string text;                      // CP932 bytes; text.c_str()[length] is NUL
   int32_t fileEnds[kMaxScriptFiles] = {}; // offset of the line feed appended after file i

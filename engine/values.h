@@ -49,6 +49,9 @@ char expectComma(Engine& e);
 // Reads a command or label name: lower-cased, at most 254 bytes, into `out`.
 // Skips blanks before and after; returns the byte that follows.
 char readToken(Engine& e, std::string& out);
+// The same without a copy when the name is already lower case: the view
+// points into the script, or into `buffer` (kMaxTokenLength + 1 bytes).
+std::string_view scanToken(Engine& e, char* buffer);
 // Reads a number: literal, %var, ?array element or numeric alias (no operators).
 int32_t readNumber(Engine& e);
 // Reads a variable number after '%' or '$' and checks it is 0-4095.

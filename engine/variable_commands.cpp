@@ -437,7 +437,8 @@ bool skipKeyHeld(const Engine& e) {
 // A timed wait of t ms. `delay` (clickable) also ends on a click, the skip
 // key or skip mode; both end when Enter is released after being seen held,
 // and on a pending reset (which the main loop then performs). One event is
-// handled per turn, so a press and release queued together are both seen.
+// handled per turn (pollWait), so a press and release queued together are
+// both seen.
 void timedWait(Engine& e, int32_t ms, bool clickable) {
   while (takeQueuedLeftRelease(e)) {}
   e.input.clicked = 0;
@@ -446,8 +447,7 @@ void timedWait(Engine& e, int32_t ms, bool clickable) {
   while (before(plat::nowMs(), deadline)) {
     if (e.loop.resetPending) return;
     plat::sleepMs(kWaitPollMs);
-    if (pumpOneEvent(e)) checkRunLimits(e);
-    else pollWait(e);
+    pollWait(e);
     if (clickable && (e.input.clicked || skipKeyHeld(e))) {
       e.input.clicked = 0;
       return;

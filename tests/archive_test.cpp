@@ -309,14 +309,18 @@ TEST_F(ArchiveFolder, LookupOrderAndGaps) {
   };
   for (bool indexed : {false, true}) {
     std::string error;
-    if (indexed) ASSERT_TRUE(buildArchiveIndex(set, error)) << error;
+    if (indexed) {
+      ASSERT_TRUE(buildArchiveIndex(set, error)) << error;
+    }
     for (const Case& c : cases) {
       ArchiveEntry entry;
       std::string path;
       bool found = findArchiveEntry(set, c.query, entry, path, error);
       ASSERT_EQ(found, c.content != nullptr) << c.query << (indexed ? " indexed" : " sequential");
       EXPECT_TRUE(error.empty()) << error;
-      if (found) EXPECT_EQ(read(entry, path), text(c.content)) << c.query;
+      if (found) {
+        EXPECT_EQ(read(entry, path), text(c.content)) << c.query;
+      }
     }
   }
 }

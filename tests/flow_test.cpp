@@ -101,7 +101,7 @@ TEST(FlowCommands, ReportEveryFault) {
       {"jumpf_without_tilde", "", "jumpf", "エラー", "jumpf命令が~を見つけられませんでした。"},
       {"jumpb_without_tilde", "", "jumpb", "エラー", "jumpb命令が~を見つけられませんでした。"},
       {"defsub_underscore", "defsub _x\n", "", "エラー", "defsubサブルーチンの一文字目に_は使えません。"},
-      {"getparam_bad_spec", "defsub f\n", "f 1\nend\n*f\ngetparam x", "エラー", "getparam指定が間違っています。"},
+      {"getparam_bad_form", "defsub f\n", "f 1\nend\n*f\ngetparam x", "エラー", "getparam指定が間違っています。"},
       {"getparam_i_without_percent", "defsub f\n", "f 1\nend\n*f\ngetparam i0", "エラー",
        "getparam指定が間違っています。"},
       {"getparam_i_needs_variable", "defsub f\n", "f 1\nend\n*f\ngetparam i%0", "エラー",

@@ -149,7 +149,9 @@ TEST(LzssDecode, TruncatedStreamGivesAPrefix) {
     lzssDecode(part.data(), part.size(), original.size(), back);
     ASSERT_LE(back.size(), original.size()) << "cut " << cut;
     ASSERT_TRUE(std::equal(back.begin(), back.end(), original.begin())) << "cut " << cut;
-    if (cut == coded.size()) EXPECT_EQ(back.size(), original.size());
+    if (cut == coded.size()) {
+      EXPECT_EQ(back.size(), original.size());
+    }
   }
 }
 
