@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/menu.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 
@@ -34,6 +35,30 @@ namespace {
 
 std::string quoted(const std::string& utf8) { return "\"" + jsonEscape(utf8) + "\""; }
 
+// The bar as nested arrays of {"caption", "id"} or {"caption", "items"}.
+std::string menuJson(const std::vector<plat::MenuItem>& items) {
+  std::string j = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    const plat::MenuItem& item = items[i];
+    j += i ? ", {" : "{";
+    j += "\"caption\": " + quoted(item.caption);
+    if (item.popup) j += ", \"items\": " + menuJson(item.items);
+    else j += ", \"id\": " + std::to_string(item.id);
+    j += "}";
+  }
+  return j + "]";
+}
+
+// Full screen, the bar and its check marks, the current Font-menu entry.
+std::string windowJson(const Engine& e) {
+  const MenuState& m = e.app.menu;
+  std::string checked;
+  for (int32_t id : checkedMenuIds(e)) checked += (checked.empty() ? "" : ", ") + std::to_string(id);
+  return "{\"fullScreen\": " + std::to_string(e.app.fullScreen) + ", \"menuHidden\": " + std::to_string(m.menuHidden) +
+         ", \"checked\": [" + checked + "], \"currentFontItem\": " + std::to_string(m.currentFontItem) +
+         ",\n    \"menu\": " + menuJson(m.bar) + "}";
+}
+
 }  // namespace
 
 std::string dumpStateJson(const Engine& e) {
@@ -59,7 +84,8 @@ std::string dumpStateJson(const Engine& e) {
     j += (first ? "\"" : ", \"") + std::to_string(i) + "\": " + quoted(plat::cp932ToUtf8(e.vars.strVars[i]));
     first = false;
   }
-  j += "},\n  \"callDepth\": " + std::to_string(e.loop.callDepth) + "\n}\n";
+  j += "},\n  \"callDepth\": " + std::to_string(e.loop.callDepth) + ",\n";
+  j += "  \"window\": " + windowJson(e) + "\n}\n";
   return j;
 }
 

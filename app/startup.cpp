@@ -6,6 +6,7 @@
 
 #include "app/dump_state.h"
 #include "app/events.h"
+#include "app/menu.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
@@ -75,6 +76,7 @@ void runStartupCycle(Engine& e) {
   else if (oldWidth != e.app.screenWidth || oldHeight != e.app.screenHeight) {
     plat::resizeWindow(e.app.screenWidth, e.app.screenHeight);
   }
+  startMenuCycle(e);
   createScreen(e);
   clearLocalVariables(e);
   // Global variables come from "gloval.sav" once; later cycles keep the values
@@ -130,7 +132,10 @@ namespace {
 void cmdDefinereset(Engine& e) { e.loop.resetRequested = 1; }
 
 // game: end the define block.
-void cmdGame(Engine& e) { e.loop.gameStarted = 1; }
+void cmdGame(Engine& e) {
+  applyGameMenu(e);
+  e.loop.gameStarted = 1;
+}
 
 void cmdModeExt(Engine& e) { e.app.modes.ext = 1; }
 void cmdModeWaveDemo(Engine& e) { e.app.modes.waveDemo = 1; }

@@ -112,7 +112,7 @@ namespace {
 // group is a command whose subsystem is not built yet.
 const CommandGroup* const kGroups[] = {
     &kLabelCommands, &kFlowCommands, &kVariableCommands, &kStartupCommands, &kSystemCommands,
-    &kPersistentCommands,
+    &kPersistentCommands, &kMenuCommands,
 };
 
 constexpr size_t kSlots = 2048;  // power of two, well above the name count

@@ -47,6 +47,7 @@ extern const CommandGroup kVariableCommands;  // engine/variable_commands.cpp
 extern const CommandGroup kStartupCommands;   // app/startup.cpp
 extern const CommandGroup kSystemCommands;    // engine/system_commands.cpp
 extern const CommandGroup kPersistentCommands; // save/persistent.cpp
+extern const CommandGroup kMenuCommands;      // app/menu.cpp
 
 // True for the placeholder handler of a command whose subsystem is not built.
 bool isNotImplemented(CommandHandler handler);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,7 @@ struct InputEvent {
   int32_t wheel = 0;         // +1 away from the user, -1 towards
   int32_t menuId = 0;
   std::string text;          // UTF-8 for Text events
+  int32_t windowY = 0;       // pointer row in window pixels (the full-screen menu strip)
 };
 
 // Takes the next pending event; false when there is none.
@@ -83,6 +85,50 @@ enum class Buttons { Ok, YesNo, OkCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 enum class Icon { None, Error, Question, Information };
 Answer messageBox(std::string_view title, std::string_view body, Buttons buttons, Icon icon = Icon::None);
+
+// ---- menu bar, full screen and dialogs
+// One item of the menu bar as the window draws it (the app keeps the model).
+struct MenuItem {
+  std::string caption;          // UTF-8
+  int32_t id = 0;               // command id posted when chosen (not for a popup)
+  bool checked = false;
+  bool popup = false;           // opens `items`
+  std::vector<MenuItem> items;  // a popup's entries, top first
+};
+// Gives the window its menu bar. `attached` false takes the bar off: in a
+// window only the picture remains, in full screen the bar is not shown.
+// Choosing an item delivers a Menu event with its id.
+void setMenuBar(const std::vector<MenuItem>& bar, bool attached);
+// Rows at the top of the window that reveal the bar in full screen.
+constexpr int32_t kMenuRevealRows = 20;
+// Switches between the window and desktop full screen (no display-mode
+// change, the picture letterboxed). False when the switch failed.
+bool setFullScreen(bool on);
+bool fullScreen();
+
+// A slider of a settings dialog.
+struct Slider {
+  std::string label;            // UTF-8
+  int32_t min = 0, max = 100, value = 0;
+  bool enabled = true;
+};
+// A modal dialog of sliders. `onChange` sees the values after every move;
+// the dialog ends with its close button (headless: at once, values kept).
+void sliderDialog(std::string_view title, std::vector<Slider>& sliders,
+                  const std::function<void(const std::vector<Slider>&)>& onChange);
+// A modal dialog with a drop-down list and OK / Cancel: the chosen index, or
+// -1 for Cancel (headless: an `answer` event decides, OK by default).
+int32_t choiceDialog(std::string_view title, std::string_view label, const std::vector<std::string>& choices,
+                     int32_t selected);
+// CD-ROM drives of the system (device paths).
+std::vector<std::string> cdDrives();
+
+// ---- fonts known to fontconfig
+// Japanese fixed-pitch faces (dual- or single-width), sorted, at most `limit`;
+// each face by its Japanese family name when it has one (UTF-8).
+std::vector<std::string> japaneseFixedPitchFaces(size_t limit);
+// File of the face the menu bar and dialogs are drawn with ("" when none).
+std::string menuFontFile();
 
 // ---- files. Game names are CP932 bytes; '\' and '/' both separate, every
 // component is matched case-insensitively, and CP932 names are also tried as UTF-8.

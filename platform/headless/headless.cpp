@@ -37,6 +37,7 @@ void addEvent(std::deque<ScriptedEvent>& out, EventType type, int32_t button, in
   se.event.button = button;
   se.event.x = x;
   se.event.y = y;
+  se.event.windowY = y;  // the headless window is the picture alone
   out.push_back(se);
 }
 
