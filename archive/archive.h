@@ -159,3 +159,11 @@ bool larGetFile(const ArchiveSet& set, std::string_view cp932Name, std::string& 
 // length records; no prefix, no coding) and returns its bytes.
 bool readPlainArchiveEntry(std::istream& in, std::string_view cp932Name, std::vector<uint8_t>& bytes,
                            std::string& error);
+
+// ---- the engine side (archive/archive_commands.cpp)
+
+struct Engine;
+// Clears the settings the define block gives again; the index stays.
+void startArchiveCycle(Engine& e);
+// Builds the index once, when the game first starts, if archives are on.
+void buildArchiveIndexAtGameStart(Engine& e);

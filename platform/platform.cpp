@@ -145,3 +145,18 @@ void localDateTime(int32_t out[6]) {
 }
 
 }  // namespace plat
+
+// fontconfig loses a few hundred bytes while it parses its configuration
+// (inside FcInit, nothing we hold); the leak checker of sanitized builds
+// would otherwise fail every run that lists or draws fonts. This file is in
+// every program, so the suppression is too.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef LUMORA_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
