@@ -13,7 +13,8 @@ const char* kUsage =
     "  unscramble IN_FILE OUT_FILE     turn lumotale.dat / lumotale.zat back into text\n"
     "  lar pack DIR OUT.lar            build an archive from a folder\n"
     "  lar list FILE.lar               list an archive\n"
-    "  lar extract FILE.lar DIR        unpack an archive\n";
+    "  lar extract FILE.lar DIR        unpack an archive\n"
+    "  demo-art DIR                    draw the demo's pictures into DIR\n";
 
 }  // namespace
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(argv[1], "scramble")) return scrambleToolMain(argc - 2, argv + 2, false);
   if (!std::strcmp(argv[1], "unscramble")) return scrambleToolMain(argc - 2, argv + 2, true);
   if (!std::strcmp(argv[1], "lar")) return larToolMain(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "demo-art")) return demoArtToolMain(argc - 2, argv + 2);
   std::fprintf(stderr, "lumora-tool: unknown command %s\n%s", argv[1], kUsage);
   return 2;
 }

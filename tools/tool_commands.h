@@ -3,3 +3,4 @@
 
 int scrambleToolMain(int argc, char** argv, bool unscramble);  // scramble / unscramble
 int larToolMain(int argc, char** argv);                        // lar pack|list|extract
+int demoArtToolMain(int argc, char** argv);                     // demo-art DIR

@@ -1,0 +1,276 @@
+// Scene composition: the fixed drawing order into sceneSurface, the effect
+// argument of the scene commands, cell animation and the scene's state dump.
+#include "graphics/scene.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/dump_state.h"
+#include "engine/engine.h"
+#include "engine/values.h"
+#include "graphics/effects.h"
+#include "platform/platform.h"
+#include "text/text_window.h"
+
+namespace {
+
+int32_t screenWidth(const Engine& e) { return e.screen.sceneSurface.bitmap.width; }
+int32_t screenHeight(const Engine& e) { return e.screen.sceneSurface.bitmap.height; }
+
+bool isLayerTag(const std::string& tag) { return !tag.empty() && tag[0] == '*'; }
+
+// True when the picture is opaque and covers the whole screen from (x, y),
+// so nothing under it can show.
+bool coversScreen(const Engine& e, const Surface& s, int32_t x, int32_t y) {
+  if (!s.hasImage || s.transMode != kTransCopy) return false;
+  return x <= 0 && y <= 0 && int64_t(x) + visibleCellWidth(s) >= screenWidth(e) &&
+         int64_t(y) + s.bitmap.height >= screenHeight(e);
+}
+
+bool spriteDrawnThisPass(const Engine& e, int32_t n) {
+  const SceneState& sc = e.scene;
+  const SpriteSlot& s = sc.sprites[size_t(n)];
+  if (s.tag.empty() || !s.visible || sc.allSpritesHidden) return false;
+  return !(n < 10 && sc.modeOvan && sc.windowErased);
+}
+
+bool charactersDrawn(const SceneState& sc) { return !sc.allSpritesHidden || sc.notEraseMan; }
+
+// Step 1's shortcut: an opaque full-screen sprite or character hides the
+// background. A character needs full opacity too (`tal` may have thinned it),
+// or the background would show through as whatever the scene held before.
+bool backgroundHidden(const Engine& e) {
+  const SceneState& sc = e.scene;
+  for (int32_t n = 0; n < kMaxSprites; ++n) {
+    const SpriteSlot& s = sc.sprites[size_t(n)];
+    if (!spriteDrawnThisPass(e, n) || isLayerTag(s.tag) || s.surface.alpha != 255) continue;
+    if (coversScreen(e, s.surface, s.x, s.y)) return true;
+  }
+  if (!charactersDrawn(sc)) return false;
+  for (const Character& c : sc.characters) {
+    if (c.tag.empty() || (c.surface.alpha != -1 && c.surface.alpha != 255)) continue;
+    if (coversScreen(e, c.surface, c.x, c.y)) return true;
+  }
+  return false;
+}
+
+void drawBackground(Engine& e, const ClipRect& r) {
+  Surface& scene = e.screen.sceneSurface;
+  const BgAlias& a = e.scene.bgAlias;
+  const int32_t w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  if (a.x == -1) {
+    copyBlock(scene, r.left, r.top, w, h, e.screen.bgSurface, r.left, r.top);
+    return;
+  }
+  fillSurface(scene, r.left, r.top, r.right + 1, r.bottom + 1, 0);
+  // The part of the rectangle inside the alias box, taken from the alias-sized background.
+  const int64_t left = std::max<int64_t>(r.left, a.x), top = std::max<int64_t>(r.top, a.y);
+  const int64_t right = std::min<int64_t>(r.right, int64_t(a.x) + a.width - 1);
+  const int64_t bottom = std::min<int64_t>(r.bottom, int64_t(a.y) + a.height - 1);
+  if (right < left || bottom < top) return;
+  copyBlock(scene, int32_t(left), int32_t(top), int32_t(right - left + 1), int32_t(bottom - top + 1),
+            e.screen.bgSurface, int32_t(left - a.x), int32_t(top - a.y));
+}
+
+void drawSprite(Engine& e, int32_t n, const ClipRect& r) {
+  SpriteSlot& s = e.scene.sprites[size_t(n)];
+  if (!spriteDrawnThisPass(e, n)) return;
+  // Layer plug-ins draw themselves; until they are loaded a layer sprite draws nothing.
+  if (isLayerTag(s.tag)) return;
+  blitSprite(s.surface, e.screen.sceneSurface, &r, s.x, s.y);
+}
+
+void drawCharacters(Engine& e, const ClipRect& r) {
+  SceneState& sc = e.scene;
+  if (!charactersDrawn(sc)) return;
+  int32_t order[kCharacterCount] = {kLeft, kCentre, kRight};
+  int32_t count = kCharacterCount;
+  if (!sc.humanOrder.empty()) {
+    // The letters from the last to the first, so the first ends on top.
+    count = 0;
+    const size_t letters = std::min<size_t>(sc.humanOrder.size(), kCharacterCount);
+    for (size_t i = letters; i-- > 0;) {
+      switch (std::tolower(static_cast<unsigned char>(sc.humanOrder[i]))) {
+        case 'l': order[count++] = kLeft; break;
+        case 'c': order[count++] = kCentre; break;
+        case 'r': order[count++] = kRight; break;
+        default: break;
+      }
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    Character& c = sc.characters[order[i]];
+    if (!c.tag.empty()) blitSprite(c.surface, e.screen.sceneSurface, &r, c.x, c.y);
+  }
+}
+
+// `nega` and `monocro` over the rectangle of the scene.
+void applyColourFilters(Engine& e, const ClipRect& r) {
+  const SceneState& sc = e.scene;
+  if (!sc.negaMode && !sc.monocroOn) return;
+  const uint8_t tint[3] = {uint8_t(sc.monocroColour), uint8_t(sc.monocroColour >> 8), uint8_t(sc.monocroColour >> 16)};
+  Bitmap& b = e.screen.sceneSurface.bitmap;
+  for (int32_t y = r.top; y <= r.bottom; ++y) {
+    uint8_t* p = b.rowFromTop(y) + size_t(r.left) * 3;
+    for (int32_t x = r.left; x <= r.right; ++x, p += 3) {
+      if (sc.negaMode == 1) for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(255 - p[ch]);
+      if (sc.monocroOn) {
+        const uint32_t grey = (uint32_t(p[0]) + p[1] + p[2]) / 3;
+        for (int ch = 0; ch < 3; ++ch) p[ch] = mulTable[grey][tint[ch]];
+      }
+      if (sc.negaMode == 2) for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(255 - p[ch]);
+    }
+  }
+}
+
+// The time the current cell is shown; per-cell times are looked up with the
+// cell held inside the list.
+int64_t currentCellTime(const Surface& s) {
+  if (s.cellInterval != -1) return s.cellInterval;
+  if (s.cellIntervals.empty()) return 0;
+  const int32_t i = std::clamp(s.cell, 0, int32_t(s.cellIntervals.size()) - 1);
+  return s.cellIntervals[size_t(i)];
+}
+
+// Advances one picture's cell when its time is up; true when it must be redrawn.
+bool advanceCell(Surface& s, uint32_t now) {
+  if (!s.hasImage || s.cellCount < 2) return false;
+  // Pictures that never advance on their own (loop mode 3, text sprites).
+  if (s.loopMode == 3 || uint32_t(s.cellInterval) == 0xFFFFFFu) return false;
+  if (int64_t(uint32_t(now - s.lastCellTime)) <= currentCellTime(s)) return false;
+  s.cell += s.cellStep;
+  if (s.cell < 0 || s.cell >= s.cellCount) {
+    switch (s.loopMode) {
+      case 0: s.cell = 0; break;
+      case 1: s.cell = s.cellCount - 1; return false;
+      case 2:
+        s.cellStep = -s.cellStep;
+        s.cell = std::clamp(s.cell + 2 * s.cellStep, 0, s.cellCount - 1);
+        break;
+      default: break;
+    }
+  }
+  s.lastCellTime = now;
+  return true;
+}
+
+void addPictureDirty(Engine& e, const Surface& s, int32_t x, int32_t y) {
+  const int64_t right = int64_t(x) + visibleCellWidth(s) + 1, bottom = int64_t(y) + s.bitmap.height + 1;
+  addDirtyRect(e.screen, x, y, int32_t(std::min<int64_t>(right, INT32_MAX)),
+               int32_t(std::min<int64_t>(bottom, INT32_MAX)));
+}
+
+}  // namespace
+
+int32_t humanPosition(const Engine& e, int32_t position) {
+  if (e.scene.humanPosSet) return e.scene.humanPos[position];
+  const int32_t w = e.app.screenWidth;
+  return position == kLeft ? w / 4 : position == kCentre ? w / 2 : 3 * w / 4;
+}
+
+void addSpriteDirty(Engine& e, int32_t n) {
+  const SpriteSlot& s = e.scene.sprites[size_t(n)];
+  if (isLayerTag(s.tag)) {
+    addDirtyRect(e.screen, 0, 0, screenWidth(e) - 1, screenHeight(e) - 1);
+    return;
+  }
+  addPictureDirty(e, s.surface, s.x, s.y);
+}
+
+void composeScene(Engine& e) {
+  const DirtyRect& d = e.screen.dirtyRect;
+  if (!e.screen.sceneSurface.hasImage || isDirtyRectEmpty(d)) return;
+  const ClipRect r{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, screenWidth(e) - 1),
+                   std::min(d.bottom, screenHeight(e) - 1)};
+  if (r.right < r.left || r.bottom < r.top) return;
+  SceneState& sc = e.scene;
+  if (!backgroundHidden(e)) drawBackground(e, r);
+  for (int32_t n = kMaxSprites - 1; n > sc.humanZ; --n) drawSprite(e, n, r);
+  drawCharacters(e, r);
+  if (sc.windowBack) {
+    applyColourFilters(e, r);
+    if (sc.textWindowShown) drawTextWindow(e);
+  }
+  for (int32_t n = sc.humanZ; n >= 0; --n) drawSprite(e, n, r);
+  if (!sc.windowBack) {
+    applyColourFilters(e, r);
+    if (sc.textWindowShown) drawTextWindow(e);
+  }
+}
+
+void composeAndPresent(Engine& e, const EffectSpec& effect) {
+  if (effect.kind == kEffectNone) return;
+  composeScene(e);
+  const DirtyRect rect = e.screen.dirtyRect;
+  // Nothing changed: nothing to show, and no pause (an undefined number is
+  // still reported).
+  if (isDirtyRectEmpty(rect) && effect.kind != kEffectUndefined) return;
+  e.scene.inEffectCommand = 1;
+  presentScene(e, effect, &rect);
+  e.scene.inEffectCommand = 0;
+}
+
+void readEffectAndPresent(Engine& e) {
+  const int32_t number = readNumber(e);
+  EffectSpec effect;
+  if (skipSpaces(e) == ',') {
+    expectComma(e);
+    effect.kind = number;
+    effect.duration = readNumber(e);
+    if (skipSpaces(e) == ',') {
+      expectComma(e);
+      readString(e, effect.image);
+    }
+  } else {
+    effect = effectNumberSpec(e, number);
+  }
+  composeAndPresent(e, effect);
+}
+
+void animateCells(Engine& e) {
+  // A running transition owns the display until it ends.
+  if (e.effects.presenting || !e.screen.sceneSurface.hasImage) return;
+  const uint32_t now = plat::nowMs();
+  bool changed = false;
+  for (SpriteSlot& s : e.scene.sprites) {
+    if (s.tag.empty() || !s.visible || isLayerTag(s.tag)) continue;
+    if (!advanceCell(s.surface, now)) continue;
+    addPictureDirty(e, s.surface, s.x, s.y);
+    changed = true;
+  }
+  for (Character& c : e.scene.characters) {
+    if (c.tag.empty() || !advanceCell(c.surface, now)) continue;
+    addPictureDirty(e, c.surface, c.x, c.y);
+    changed = true;
+  }
+  if (!changed) return;
+  EffectSpec instant;
+  instant.kind = kEffectInstant;
+  composeAndPresent(e, instant);
+}
+
+void appendSceneJson(const Engine& e, std::string& json) {
+  const SceneState& sc = e.scene;
+  auto quoted = [](const std::string& cp932) { return "\"" + jsonEscape(plat::cp932ToUtf8(cp932)) + "\""; };
+  json += ",\n  \"scene\": {\"bgTag\": " + quoted(sc.bgTag) + ", \"humanZ\": " + std::to_string(sc.humanZ) +
+          ", \"allSpritesHidden\": " + std::to_string(sc.allSpritesHidden) + ",\n    \"sprites\": [";
+  bool first = true;
+  for (int32_t n = 0; n < kMaxSprites; ++n) {
+    const SpriteSlot& s = sc.sprites[size_t(n)];
+    if (s.tag.empty()) continue;
+    json += std::string(first ? "" : ",") + "\n      {\"number\": " + std::to_string(n) + ", \"tag\": " +
+            quoted(s.tag) + ", \"x\": " + std::to_string(s.x) + ", \"y\": " + std::to_string(s.y) +
+            ", \"visible\": " + std::to_string(s.visible) + ", \"cell\": " + std::to_string(s.surface.cell) +
+            ", \"alpha\": " + std::to_string(s.surface.alpha) + "}";
+    first = false;
+  }
+  json += "],\n    \"characters\": [";
+  for (int32_t i = 0; i < kCharacterCount; ++i) {
+    const Character& c = sc.characters[i];
+    json += std::string(i ? ", " : "") + "{\"tag\": " + quoted(c.tag) + ", \"x\": " + std::to_string(c.x) +
+            ", \"y\": " + std::to_string(c.y) + "}";
+  }
+  const DirtyRect& d = e.screen.dirtyRect;
+  json += "],\n    \"dirtyRect\": [" + std::to_string(d.left) + ", " + std::to_string(d.top) + ", " +
+          std::to_string(d.right) + ", " + std::to_string(d.bottom) + "]}";
+}
