@@ -6,6 +6,8 @@
 
 #include "app/menu.h"
 #include "engine/engine.h"
+#include "graphics/scene.h"
+#include "text/text_window.h"
 #include "platform/platform.h"
 
 std::string jsonEscape(const std::string& s) {
@@ -85,7 +87,10 @@ std::string dumpStateJson(const Engine& e) {
     first = false;
   }
   j += "},\n  \"callDepth\": " + std::to_string(e.loop.callDepth) + ",\n";
-  j += "  \"window\": " + windowJson(e) + "\n}\n";
+  j += "  \"window\": " + windowJson(e);
+  appendSceneJson(e, j);
+  appendTextJson(e, j);
+  j += "\n}\n";
   return j;
 }
 

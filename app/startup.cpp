@@ -6,12 +6,16 @@
 
 #include "app/dump_state.h"
 #include "app/events.h"
+#include "archive/archive.h"
 #include "app/menu.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "text/text_window.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
 #include "engine/values.h"
+#include "graphics/effects.h"
+#include "graphics/scene.h"
 #include "engine/variable_commands.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
@@ -63,6 +67,9 @@ void assignCycleDefaults(Engine& e) {
   e.input = InputState{};
   e.readTextMarkingOn = 1;
   clearDeclarations(e);
+  e.scene = SceneState{};
+  e.effects = EffectState{};
+  startArchiveCycle(e);
   seedRandom(e, plat::nowMs());
 }
 
@@ -78,6 +85,7 @@ void runStartupCycle(Engine& e) {
   }
   startMenuCycle(e);
   createScreen(e);
+  startTextCycle(e);
   clearLocalVariables(e);
   // Global variables come from "gloval.sav" once; later cycles keep the values
   // in memory, which are newer than the file until it is written at exit.
@@ -90,6 +98,7 @@ void runStartupCycle(Engine& e) {
   // `savedir` in the define block moves the save folder: the global
   // variables of the first cycle come from the new one.
   if (e.app.cycleCount == 1 && e.app.saveDir != saveDirBefore) loadGlobalVariables(e);
+  buildArchiveIndexAtGameStart(e);
   presentDisplay(e);
   for (uint32_t waited = 0; waited < kStartupPauseMs; waited += 10) {
     plat::sleepMs(10);

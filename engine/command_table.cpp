@@ -112,7 +112,8 @@ namespace {
 // group is a command whose subsystem is not built yet.
 const CommandGroup* const kGroups[] = {
     &kLabelCommands, &kFlowCommands, &kVariableCommands, &kStartupCommands, &kSystemCommands,
-    &kPersistentCommands, &kMenuCommands,
+    &kPersistentCommands, &kMenuCommands, &kImageCommands,
+    &kArchiveCommands, &kSceneCommands, &kEffectCommands, &kTextCommands,
 };
 
 constexpr size_t kSlots = 2048;  // power of two, well above the name count

@@ -47,7 +47,12 @@ extern const CommandGroup kVariableCommands;  // engine/variable_commands.cpp
 extern const CommandGroup kStartupCommands;   // app/startup.cpp
 extern const CommandGroup kSystemCommands;    // engine/system_commands.cpp
 extern const CommandGroup kPersistentCommands; // save/persistent.cpp
+extern const CommandGroup kArchiveCommands;   // archive/archive_commands.cpp
+extern const CommandGroup kSceneCommands;     // graphics/scene.cpp
+extern const CommandGroup kEffectCommands;    // graphics/effects.cpp
+extern const CommandGroup kTextCommands;      // text/ (window, output, click waits)
 extern const CommandGroup kMenuCommands;      // app/menu.cpp
+extern const CommandGroup kImageCommands;     // graphics/image.cpp
 
 // True for the placeholder handler of a command whose subsystem is not built.
 bool isNotImplemented(CommandHandler handler);

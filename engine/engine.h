@@ -14,7 +14,11 @@
 #include "archive/archive.h"
 #include "engine/script_buffer.h"
 #include "engine/values.h"
+#include "graphics/image.h"
+#include "graphics/effects.h"
+#include "graphics/scene.h"
 #include "graphics/screen.h"
+#include "text/text_window.h"
 
 struct Engine;
 
@@ -167,6 +171,10 @@ struct Engine {
   InputState input;
   ScreenBuffers screen;
   ArchiveSet archives;
+  SceneState scene;
+  EffectState effects;
+  TextState text;
+  ImageState images;               // image loading: jpegmode, spi, default mode, text-image font
   std::vector<uint8_t> readText;   // one bit per script offset
   int32_t readTextMarkingOn = 1;   // read-text marking
   std::FILE* transcript = nullptr; // --transcript

@@ -8,6 +8,7 @@
 #include "engine/labels.h"
 #include "engine/main_loop.h"
 #include "engine/values.h"
+#include "text/text_output.h"
 
 namespace {
 
@@ -376,9 +377,8 @@ void cmdGettag(Engine& e) {
   L.callStack[record] = tagPos;
 }
 
-// texec finishes the wait that a `textgosub` routine stands in for; there is
-// no pending text-routine wait until text output keeps one, so nothing to do.
-void cmdTexec(Engine&) {}
+// texec finishes the wait that a `textgosub` routine stands in for.
+void cmdTexec(Engine& e) { finishTextgosub(e); }
 
 const CommandDef kFlowCommands_defs[] = {
     {"getparam", cmdGetparam}, {"gettag", cmdGettag}, {"tablegoto", cmdTablegoto}, {"jumpf", cmdJumpf},

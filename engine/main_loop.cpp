@@ -10,9 +10,11 @@
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "engine/values.h"
+#include "graphics/scene.h"
 #include "platform/platform.h"
 #include "save/save_point.h"
 #include "text/text_output.h"
+#include "text/text_window.h"
 
 namespace {
 
@@ -180,6 +182,7 @@ void checkRunLimits(Engine& e) {
 
 bool pollWait(Engine& e, plat::InputEvent* handled) {
   bool got = pumpOneEvent(e, handled);
+  animateCells(e);
   checkRunLimits(e);
   return got;
 }
@@ -209,6 +212,7 @@ void resetToStart(Engine& e) {
   L.currentTag.clear();
   e.input.clicked = e.input.rightClicked = 0;
   e.traps = TrapState{};
+  resetTextState(e);
   clearLocalVariables(e);
   jumpToLabel(e, "start");
   L.callDepth = 0;

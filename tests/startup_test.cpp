@@ -181,7 +181,9 @@ TEST(Startup, BadInputIsReportedNeverCrashes) {
   for (int i = 0; i < 500; ++i) line += "あ";
   game.write("0.txt", std::string(kHead) + line + "\nend\n");
   RunResult r = runLumora(game, {"--transcript", "-"});
-  EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("longer than 755 bytes"), std::string::npos);
   EXPECT_EQ(r.out.size(), 377 * 3 + 1);  // 377 whole two-byte characters fit in 755 bytes
+  // More than the 23 x 16 cells of the default window: the text output says so.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.state["exit"]["message"], "文字が枠をはみ出してしまいました。");
 }

@@ -1,14 +1,668 @@
-// Text output. Display lines are recorded for the transcript and the state
-// dump; typesetting them into the text window builds on this.
+// Text output: showTextLine walks one display line, turns inline tags into
+// colour, speed and wait changes, draws every character cell into the text
+// layer and the display, waits the per-character delay, breaks lines and
+// stops at the wait marks `@` and `\`.
 #include "text/text_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "app/startup.h"
 #include "engine/engine.h"
+#include "engine/labels.h"
+#include "engine/main_loop.h"
+#include "engine/values.h"
+#include "graphics/blit.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
+#include "text/click_wait.h"
+#include "text/text_window.h"
 
-void showTextLine(Engine& e, std::string_view line, int32_t mode) {
+namespace {
+
+constexpr uint32_t kDelayPollMs = 5;      // the per-character delay checks input this often
+constexpr int32_t kMaxTagDigits = 9;      // digits read after !w, !d, !s, & and <
+
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Bytes that are tags of a display line: a half-width character is never
+// paired with one of them into a cell.
+bool isTagByte(unsigned char c) {
+  switch (c) {
+    case '\0': case ' ': case '\t': case '\r': case '!': case '#': case '&': case '(': case '/': case '<':
+    case '>': case '@': case '\\': case '_': case '{':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The state of one showTextLine call.
+struct LineRun {
+  std::string_view line;
+  size_t p = 0;                  // read position in `line`
+  int32_t x = 0, y = 0;          // pixel position of the next cell
+  bool instant = false;          // no delays; the window is shown at waits and at the end
+  bool unshown = false;          // cells drawn but not yet presented
+  bool clickedDuringLine = false;
+  bool noNewlineAtEnd = false;
+  bool noClickStrNext = false;
+  bool inRuby = false;
+  int32_t openButton = -1;       // index of the text button still open; -2 refused
+};
+
+enum class Step { Next, Stop };
+
+int32_t linesPerPage(const TextState& t) { return t.vertical ? t.window.columns : t.window.rows; }
+
+int32_t menuSpeed(const Engine& e) {
+  const PlayerSettings& s = e.app.settings;
+  int32_t i = std::clamp(s.textSpeedChoice, 0, 2);
+  return s.menuSpeeds[i];
+}
+
+// Milliseconds per character of the current speed.
+int32_t characterDelay(const Engine& e) {
+  int32_t speed = e.text.window.speed;
+  return speed == -1 ? menuSpeed(e) : std::max(speed, 0);
+}
+
+bool isInstant(const Engine& e) {
+  int32_t speed = e.text.window.speed;
+  return speed == 0 || (speed == -1 && menuSpeed(e) == 0);
+}
+
+bool skipping(const Engine& e) { return e.input.skipMode || skipKeyHeld(e); }
+
+// `@` marks are ignored in the page-at-a-time style, unless `autoclick`
+// forces the default style.
+bool pageModeOn(const Engine& e) { return e.app.settings.pageMode && !e.text.autoclickOn; }
+
+void showPending(Engine& e, LineRun& run) {
+  if (!run.unshown) return;
+  presentTextWindow(e);
+  run.unshown = false;
+}
+
+// ---- glyph cells
+
+// The key of a reduced glyph cell in the cache.
+std::string glyphKey(const TextState& t, std::string_view chars) {
+  const TextWindow& w = t.window;
+  std::string key = t.activeFace;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%d|", w.glyphWidth, w.glyphHeight, w.bold, t.vertical);
+  key += buf;
+  key += chars;
+  return key;
+}
+
+// Characters turned a quarter clockwise in vertical writing, and those moved
+// to the upper right of their cell.
+bool turnedInVertical(std::string_view ch) {
+  static const char* const kTurned[] = {"\x81\x5B", "\x81\x7C", "\x81\x60", "\x81\x63", "\x81\x64", "\x81\x75",
+                                        "\x81\x76", "\x81\x77", "\x81\x78", "\x81\x69", "\x81\x6A", "\x81\x79",
+                                        "\x81\x7A", "\x81\x6B", "\x81\x6C", "\x81\x6D", "\x81\x6E", "\x81\x6F",
+                                        "\x81\x70", "\x81\x83", "\x81\x84", "\x81\x5C", "\x81\x5D", "\x81\x81"};
+  for (const char* s : kTurned)
+    if (ch == s) return true;
+  return false;
+}
+bool raisedInVertical(std::string_view ch) {
+  return ch == "\x81\x41" || ch == "\x81\x42" || ch == "\x81\x43" || ch == "\x81\x44";  // 、。，．
+}
+
+// Renders the cell's characters at triple size, white on black, with the
+// bold second pass one pixel to the right.
+void renderTriple(const TextState& t, std::string_view chars, int32_t w3, int32_t h3, std::vector<uint8_t>& big) {
+  big.assign(size_t(w3) * size_t(h3), 0);
+  plat::GlyphStyle style;
+  style.face = t.activeFace;
+  style.width = w3;
+  style.height = h3;
+  style.bold = false;
+  style.smooth = true;
+  int32_t passes = t.window.bold ? 2 : 1;
+  size_t i = 0;
+  int32_t pen = 0;
+  while (i < chars.size()) {
+    size_t n = isLeadByte((unsigned char)chars[i]) && i + 1 < chars.size() ? 2 : 1;
+    plat::Glyph g;
+    plat::renderGlyph(style, chars.substr(i, n), g);
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      for (int32_t gy = 0; gy < g.height; ++gy) {
+        int32_t by = g.top + gy;
+        if (by < 0 || by >= h3) continue;
+        for (int32_t gx = 0; gx < g.width; ++gx) {
+          int32_t bx = pen + g.left + gx + pass;
+          if (bx < 0 || bx >= w3) continue;
+          uint8_t& dst = big[size_t(by) * size_t(w3) + size_t(bx)];
+          dst = std::max(dst, g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)]);
+        }
+      }
+    }
+    pen += g.advance;
+    i += n;
+  }
+}
+
+// Vertical forms: brackets and long marks turned a quarter clockwise (square
+// cells only), small punctuation moved to the upper right.
+void applyVerticalForm(std::string_view chars, int32_t w3, int32_t h3, std::vector<uint8_t>& big) {
+  std::vector<uint8_t> out(big.size(), 0);
+  if (turnedInVertical(chars) && w3 == h3) {
+    for (int32_t y = 0; y < h3; ++y)
+      for (int32_t x = 0; x < w3; ++x) out[size_t(x) * size_t(w3) + size_t(w3 - 1 - y)] = big[size_t(y) * size_t(w3) + size_t(x)];
+  } else if (raisedInVertical(chars)) {
+    int32_t dx = w3 * 5 / 8, dy = h3 * 5 / 8;
+    for (int32_t y = dy; y < h3; ++y)
+      for (int32_t x = 0; x + dx < w3; ++x) out[size_t(y - dy) * size_t(w3) + size_t(x + dx)] = big[size_t(y) * size_t(w3) + size_t(x)];
+  } else {
+    return;
+  }
+  big.swap(out);
+}
+
+// The coverage (0-255) of one glyph cell: the triple-size rendering reduced
+// by the 1 2 1 / 2 4 2 / 1 2 1 filter. Cached by font and characters.
+const std::vector<uint8_t>& glyphCell(TextState& t, std::string_view chars) {
+  std::string key = glyphKey(t, chars);
+  auto it = t.glyphCache.find(key);
+  if (it != t.glyphCache.end()) return it->second;
+  if (t.glyphCache.size() >= size_t(kGlyphCacheLimit)) t.glyphCache.clear();
+  int32_t gw = std::max(t.window.glyphWidth, 1), gh = std::max(t.window.glyphHeight, 1);
+  int32_t w3 = gw * 3, h3 = gh * 3;
+  std::vector<uint8_t> big;
+  renderTriple(t, chars, w3, h3, big);
+  if (t.vertical) applyVerticalForm(chars, w3, h3, big);
+  std::vector<uint8_t> cell(size_t(gw) * size_t(gh));
+  static const uint32_t kWeights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+  for (int32_t i = 0; i < gh; ++i) {
+    for (int32_t j = 0; j < gw; ++j) {
+      uint32_t sum = 0;
+      for (int32_t u = 0; u < 3; ++u) {
+        const uint8_t* row = big.data() + size_t(3 * i + u) * size_t(w3) + size_t(3 * j);
+        sum += kWeights[u][0] * row[0] + kWeights[u][1] * row[1] + kWeights[u][2] * row[2];
+      }
+      cell[size_t(i) * size_t(gw) + size_t(j)] = uint8_t(sum >> 4);
+    }
+  }
+  return t.glyphCache.emplace(std::move(key), std::move(cell)).first->second;
+}
+
+// Blends one cell into the display at (x, y) and records it in the text
+// layer and coverage map; shadows as `shadedistance` and `shadow` ask.
+void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y, uint32_t colour) {
+  TextState& t = e.text;
+  Surface& display = e.screen.displaySurface;
+  Surface& layer = e.screen.textLayerSurface;
+  if (!isSurface24(display) || !isSurface24(layer)) return;
+  int32_t W = display.bitmap.width, H = display.bitmap.height;
+  int32_t gw = t.window.glyphWidth, gh = t.window.glyphHeight;
+  if (e.screen.textCoverage.size() < size_t(W) * size_t(H)) return;
+  const uint32_t rgb[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};  // blue, green, red
+  bool offsetShadow = t.shadowOffsetSet && t.window.shadow;
+  bool rightShadow = t.window.shadow && !t.shadowOffsetSet;
+  if (offsetShadow) {
+    for (int32_t i = 0; i < gh; ++i) {
+      int32_t sy = y + t.shadowDy + i;
+      if (sy < 0 || sy >= H) continue;
+      uint8_t* row = display.bitmap.rowFromTop(sy);
+      for (int32_t j = 0; j < gw; ++j) {
+        uint32_t a = cov[size_t(i) * size_t(gw) + size_t(j)];
+        int32_t sx = x + t.shadowDx + j;
+        if (a == 0 || sx < 0 || sx >= W) continue;
+        for (int c = 0; c < 3; ++c) row[sx * 3 + c] = uint8_t(mul255(row[sx * 3 + c], 255u - a));
+      }
+    }
+  }
+  for (int32_t i = 0; i < gh; ++i) {
+    int32_t py = y + i;
+    uint8_t* drow = display.bitmap.rowFromTop(py);
+    uint8_t* lrow = layer.bitmap.rowFromTop(py);
+    uint8_t* crow = e.screen.textCoverage.data() + size_t(py) * size_t(W);
+    for (int32_t j = 0; j < gw; ++j) {
+      int32_t px = x + j;
+      uint32_t a = cov[size_t(i) * size_t(gw) + size_t(j)];
+      crow[px] = uint8_t(a);
+      if (a == 0) {  // most of a cell: no ink, nothing to blend
+        lrow[px * 3] = lrow[px * 3 + 1] = lrow[px * 3 + 2] = 0;
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        uint32_t ink = mul255(rgb[c], a);
+        lrow[px * 3 + c] = uint8_t(ink);
+        drow[px * 3 + c] = uint8_t(std::min(255u, mul255(drow[px * 3 + c], 255u - a) + ink));
+      }
+      if (rightShadow && px + 1 < W)
+        for (int c = 0; c < 3; ++c) drow[px * 3 + 3 + c] = uint8_t(mul255(drow[px * 3 + 3 + c], 255u - a));
+    }
+  }
+}
+
+// ---- positions and breaks
+
+void cellPosition(const TextState& t, int32_t& x, int32_t& y) {
+  const TextWindow& w = t.window;
+  if (t.vertical) {
+    x = w.textX + (w.columns - w.line - 1) * w.pitchX;
+    y = w.textY + w.column * w.pitchY;
+  } else {
+    x = w.textX + w.column * w.pitchX;
+    y = w.textY + w.line * w.pitchY;
+  }
+}
+
+// How many following characters must stay with the one just drawn. Until
+// the kinsoku rules arrive every character stands alone.
+int32_t keepTogether(const Engine&, std::string_view, size_t) { return 0; }
+
+// The one place that decides an automatic line break: the next cell, and the
+// `k` characters that must follow it, would pass the last cell of the line.
+bool lineIsFull(const Engine& e, const LineRun& run, int32_t k) {
+  const TextState& t = e.text;
+  const TextWindow& w = t.window;
+  if (t.vertical) return run.y + k * w.pitchY > w.textY + w.pitchY * (w.rows - 1);
+  return run.x + k * w.pitchX > w.textX + w.pitchX * (w.columns - 1);
+}
+
+// An automatic break. It may move the position below the last line; the
+// next character drawn there is reported, a page end is not.
+void breakLine(Engine& e, LineRun& run) {
+  TextState& t = e.text;
+  ++t.window.line;
+  t.window.column = 0;
+  cellPosition(t, run.x, run.y);
+}
+
+void recordOnPage(TextState& t, std::string_view chars) {
+  size_t line = size_t(std::max(t.window.line, 0));
+  if (t.pageLines.size() <= line) t.pageLines.resize(line + 1);
+  t.pageLines[line].append(chars);
+}
+
+// ---- the waits of a line
+
+// The per-character delay: ends early on a click, the skip key or Enter,
+// after which the rest of the line is drawn at once.
+void characterWait(Engine& e, LineRun& run, uint32_t start) {
+  TextState& t = e.text;
+  uint32_t delay = uint32_t(characterDelay(e));
+  while (uint32_t(plat::nowMs() - start) < delay && !run.clickedDuringLine && !e.input.skipMode) {
+    if (e.loop.resetPending) return;
+    plat::sleepMs(kDelayPollMs);
+    plat::InputEvent ev;
+    bool got = pollWait(e, &ev);
+    bool enter = got && ev.type == plat::EventType::KeyDown && ev.key == plat::KeyReturn;
+    if ((got && e.input.clicked) || skipKeyHeld(e) || enter) {
+      run.clickedDuringLine = true;
+      if (t.clickSkipPage) t.pageSkip = 1;
+    }
+  }
+}
+
+// Starts the `textgosub` hook in place of a wait; `returnPos` is where the
+// script continues after `texec` and `return`.
+void startTextgosub(Engine& e, int32_t kind, int32_t returnPos) {
+  TextState& t = e.text;
+  t.inTextgosub = 1;
+  t.textgosubWaitKind = kind;
+  char after = e.script.bytes()[returnPos];
+  t.textgosubLineEnded = after == '\n' || after == '\0';
+  e.loop.savePointArmed = 0;
+  pushReturn(e, returnPos, "textgosub処理のせいでスタックが溢れました。");
+  jumpToLabel(e, t.textgosubLabel);
+}
+
+// The script position just after byte `p` of a line gathered from the
+// script: the loop stopped gathering at scriptPos.
+int32_t scriptPosAfter(const Engine& e, const LineRun& run, size_t p) {
+  int32_t pos = e.loop.scriptPos - int32_t(run.line.size() - p);
+  return std::clamp(pos, 0, e.loop.scriptPos);
+}
+
+// `@`: wait for a click and go on with the page.
+Step clickMark(Engine& e, LineRun& run, int32_t returnPos) {
+  TextState& t = e.text;
+  if (t.pageSkip) return Step::Next;
+  showPending(e, run);
+  if (pageModeOn(e) || t.textMode == 0) return Step::Next;
+  run.clickedDuringLine = false;
+  if (e.loop.textGosubOn) {
+    startTextgosub(e, 0, returnPos);
+    return Step::Stop;
+  }
+  t.lastWaitKind = 0;
+  return waitClick(e, kClickCursor) ? Step::Next : Step::Stop;
+}
+
+// `\`: wait for a click, then a new page.
+Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
+  TextState& t = e.text;
+  t.pageSkip = 0;
+  if (t.textMode == 0) return Step::Next;
+  showPending(e, run);
+  run.clickedDuringLine = false;
+  if (e.loop.textGosubOn) {
+    startTextgosub(e, 1, returnPos);
+    return Step::Stop;
+  }
+  t.lastWaitKind = 1;
+  if (!waitClick(e, kPageCursor)) return Step::Stop;
+  t.vertical = t.verticalRequested;
+  clearTextPage(e);
+  cellPosition(t, run.x, run.y);
+  run.noNewlineAtEnd = true;
+  return Step::Next;
+}
+
+// ---- tags
+
+// Decimal digits at the read position (or a %n reference, which the
+// gathering leaves in place after !w, !d and !s).
+int32_t readTagNumber(Engine& e, LineRun& run) {
+  std::string_view s = run.line;
+  if (run.p < s.size() && s[run.p] == '%') {
+    ++run.p;
+    int32_t n = 0, digits = 0;
+    while (run.p < s.size() && isDigit(s[run.p]) && digits++ < kMaxTagDigits) n = n * 10 + (s[run.p++] - '0');
+    return numVar(e, n);
+  }
+  int32_t n = 0, digits = 0;
+  while (run.p < s.size() && isDigit(s[run.p])) {
+    if (digits++ < kMaxTagDigits) n = n * 10 + (s[run.p] - '0');
+    ++run.p;
+  }
+  return n;
+}
+
+Step bangTag(Engine& e, LineRun& run) {
+  TextState& t = e.text;
+  std::string_view s = run.line;
+  ++run.p;
+  char c = run.p < s.size() ? s[run.p] : '\0';
+  if (c == 'w' || c == 'd') {
+    ++run.p;
+    int32_t ms = readTagNumber(e, run);
+    showPending(e, run);
+    timedWait(e, ms, c == 'd');
+    return e.loop.resetPending ? Step::Stop : Step::Next;
+  }
+  if (c == 's') {
+    ++run.p;
+    if (run.p < s.size() && s[run.p] == 'd') {
+      ++run.p;
+      t.window.speed = defaultTextSpeed(e);
+    } else {
+      t.window.speed = readTagNumber(e, run);
+    }
+    if (!run.instant && isInstant(e)) run.instant = true;
+    else if (run.instant && !isInstant(e)) {
+      showPending(e, run);
+      run.instant = false;
+    }
+  }
+  return Step::Next;
+}
+
+void colourTag(Engine& e, LineRun& run) {
+  char hex[7] = {};
+  for (int i = 0; i < 6 && run.p + 1 + size_t(i) < run.line.size(); ++i) hex[i] = run.line[run.p + 1 + size_t(i)];
+  e.text.textColour = uint32_t(readColor(e, hex));
+  run.p = std::min(run.p + 7, run.line.size());
+}
+
+void colourIndexTag(Engine& e, LineRun& run) {
+  ++run.p;
+  int32_t n = readTagNumber(e, run);
+  if (n < 0 || n >= kColourTableSize) reportError(e, "エラー", "setcolorの番号は0-255です");
+  e.text.textColour = e.text.colourTable[size_t(n)];
+}
+
+void badBraces(Engine& e) { reportError(e, "エラー", "表示文中の{}の指定が間違っています。"); }
+
+// {%n,value,$n,text,…}: variables set from inside a display line.
+void assignmentTag(Engine& e, LineRun& run) {
+  std::string_view s = run.line;
+  size_t& p = run.p;
+  ++p;
+  auto skipBlanks = [&] {
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
+  };
+  auto readIndex = [&]() {
+    if (p >= s.size() || !isDigit(s[p])) badBraces(e);
+    int32_t n = 0;
+    while (p < s.size() && isDigit(s[p])) {
+      n = n * 10 + (s[p++] - '0');
+      if (n >= kNumVariables) badBraces(e);
+    }
+    if (p >= s.size() || s[p] != ',') badBraces(e);
+    ++p;
+    return n;
+  };
+  for (;;) {
+    skipBlanks();
+    if (p >= s.size()) badBraces(e);
+    char kind = s[p++];
+    if (kind == '}') return;
+    if (kind == '%') {
+      int32_t n = readIndex();
+      bool negative = p < s.size() && s[p] == '-';
+      if (negative) ++p;
+      if (p >= s.size() || !isDigit(s[p])) badBraces(e);
+      int64_t v = 0;
+      while (p < s.size() && isDigit(s[p])) v = std::min<int64_t>(v * 10 + (s[p++] - '0'), INT32_MAX);
+      e.vars.numVars[n] = int32_t(negative ? -v : v);
+    } else if (kind == '$') {
+      int32_t n = readIndex();
+      std::string text;
+      while (p < s.size() && s[p] != ',' && s[p] != '}') {
+        size_t len = isLeadByte((unsigned char)s[p]) && p + 1 < s.size() ? 2 : 1;
+        text.append(s.substr(p, len));
+        p += len;
+      }
+      e.vars.strVars[n] = text;
+    } else {
+      badBraces(e);
+    }
+    skipBlanks();
+    if (p >= s.size()) badBraces(e);
+    if (s[p] == '}') {
+      ++p;
+      return;
+    }
+    if (s[p] != ',') badBraces(e);
+    ++p;
+  }
+}
+
+// `<`[digits]: a text button opens at the current cell.
+void buttonOpenTag(Engine& e, LineRun& run) {
+  TextState& t = e.text;
+  ++run.p;
+  int32_t number;
+  if (run.p < run.line.size() && isDigit(run.line[run.p])) {
+    number = readTagNumber(e, run);
+    t.nextTextButton = number;
+  } else {
+    number = t.nextTextButton == -2000 ? t.textButtonBase : t.nextTextButton;
+    t.nextTextButton = number + 1;
+  }
+  if (run.openButton >= 0) return;  // a button inside a button continues the outer one
+  if (t.textButtons.size() >= size_t(kMaxTextButtons)) {
+    run.openButton = -2;
+    return;
+  }
+  TextButton b;
+  b.number = number;
+  b.x = run.x;
+  b.y = run.y;
+  t.textButtons.push_back(b);
+  run.openButton = int32_t(t.textButtons.size()) - 1;
+}
+
+void buttonCloseTag(Engine& e, LineRun& run) {
+  TextState& t = e.text;
+  if (run.openButton >= 0) {
+    const TextWindow& w = t.window;
+    t.textButtons[size_t(run.openButton)].right = w.column == 0 ? w.textX + w.columns * w.pitchX - 1 : run.x - 1;
+  }
+  run.openButton = -1;
+}
+
+// ---- characters
+
+// Steps 1-12 of a character: checks, record, glyph, delay, advance, break.
+void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
+  TextState& t = e.text;
+  const TextWindow& w = t.window;
+  if (t.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
+  if (w.line >= linesPerPage(t) || w.line < 0) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
+  int32_t x = run.x, y = run.y;
+  if (x < 0 || y < 0 || x + w.glyphWidth >= e.app.screenWidth || y + w.glyphHeight >= e.app.screenHeight ||
+      x < w.left || y < w.top || x + w.glyphWidth >= w.right || y + w.glyphHeight >= w.bottom) {
+    reportError(e, "エラー！", "文字がウィンドウからはみ出ました");
+  }
+  recordOnPage(t, chars);
+  if (run.openButton >= 0) {
+    std::string& text = t.textButtons[size_t(run.openButton)].text;
+    if (text.size() + chars.size() <= size_t(kMaxTextButtonBytes)) text.append(chars);
+  }
+  bool fast = run.instant || skipping(e) || t.pageSkip;
+  uint32_t start = plat::nowMs();
+  uint32_t colour = run.openButton != -1 ? t.linkColour : t.textColour;
+  blendCell(e, glyphCell(t, chars), x, y, colour);
+  run.unshown = true;
+  if (!fast && !run.clickedDuringLine) {
+    showPending(e, run);
+    characterWait(e, run, start);
+  }
+  if (t.vertical) run.y += w.pitchY;
+  else run.x += w.pitchX;
+  ++t.window.column;
+  run.noNewlineAtEnd = false;
+  if (lineIsFull(e, run, keepTogether(e, run.line, run.p))) breakLine(e, run);
+}
+
+bool inClickChars(const TextState& t, std::string_view ch) {
+  const std::string& s = t.clickChars;
+  for (size_t i = 0; i + 1 < s.size(); i += isLeadByte((unsigned char)s[i]) ? 2 : 1)
+    if (isLeadByte((unsigned char)s[i]) && s.compare(i, 2, ch) == 0) return true;
+  return false;
+}
+
+// `clickstr`: after a character of the list, wait as at `@`, or as at `\`
+// near the bottom of the page. A following list character takes the wait
+// over; a wait mark before the next character makes it unneeded.
+Step clickStrWait(Engine& e, LineRun& run, std::string_view ch, int32_t charLine, bool suppressed) {
+  TextState& t = e.text;
+  if (t.clickChars.empty() || ch.size() != 2 || suppressed || !inClickChars(t, ch)) return Step::Next;
+  std::string_view s = run.line;
+  for (size_t q = run.p; q < s.size(); ++q) {
+    unsigned char c = (unsigned char)s[q];
+    if (c == '@' || c == '\\') return Step::Next;
+    if (isLeadByte(c) && q + 1 < s.size()) {
+      if (inClickChars(t, s.substr(q, 2))) return Step::Next;
+      break;
+    }
+  }
+  int32_t returnPos = scriptPosAfter(e, run, run.p);
+  if (charLine < linesPerPage(t) - t.clickMargin) return clickMark(e, run, returnPos);
+  return pageMark(e, run, returnPos);
+}
+
+// The bytes of the character cell at p: a two-byte character, or one or two
+// half-width bytes. 0 for a lead byte with nothing after it.
+size_t cellLength(std::string_view s, size_t p) {
+  unsigned char c = (unsigned char)s[p];
+  if (isLeadByte(c)) return p + 1 < s.size() && s[p + 1] != '\0' ? 2 : 0;
+  if (p + 1 < s.size()) {
+    unsigned char d = (unsigned char)s[p + 1];
+    if (!isLeadByte(d) && !isTagByte(d)) return 2;
+  }
+  return 1;
+}
+
+// One tag or character at the read position.
+Step step(Engine& e, LineRun& run) {
+  TextState& t = e.text;
+  std::string_view s = run.line;
+  unsigned char c = (unsigned char)s[run.p];
+  switch (c) {
+    case ' ': case '\t': case '\r':
+      ++run.p;
+      return Step::Next;
+    case '!':
+      return bangTag(e, run);
+    case '#':
+      colourTag(e, run);
+      return Step::Next;
+    case '&':
+      colourIndexTag(e, run);
+      return Step::Next;
+    case '(':
+      // Ruby: the base text is drawn; the reading is laid out with the
+      // line-breaking rules and is not drawn yet.
+      ++run.p;
+      run.inRuby = true;
+      return Step::Next;
+    case '/':
+      if (run.inRuby) {
+        while (run.p < s.size() && s[run.p] != ')') run.p += isLeadByte((unsigned char)s[run.p]) ? 2 : 1;
+        run.p = std::min(run.p + 1, s.size());
+        run.inRuby = false;
+        return Step::Next;
+      }
+      if (run.p + 1 < s.size()) reportError(e, "エラー", "表示文中の、/の次は改行文字でなければなりません。");
+      run.p = s.size();
+      run.noNewlineAtEnd = true;
+      return Step::Stop;
+    case '<':
+      buttonOpenTag(e, run);
+      return Step::Next;
+    case '>':
+      ++run.p;
+      buttonCloseTag(e, run);
+      return Step::Next;
+    case '@':
+      ++run.p;
+      return clickMark(e, run, e.loop.scriptPos);
+    case '\\':
+      ++run.p;
+      return pageMark(e, run, e.loop.scriptPos);
+    case '_':
+      ++run.p;
+      if (run.p < s.size() && (s[run.p] == '@' || s[run.p] == '\\')) ++run.p;
+      else run.noClickStrNext = true;
+      return Step::Next;
+    case '{':
+      assignmentTag(e, run);
+      return Step::Next;
+    default:
+      break;
+  }
+  if (c == ')' && run.inRuby) {
+    ++run.p;
+    run.inRuby = false;
+    return Step::Next;
+  }
+  size_t n = cellLength(s, run.p);
+  if (n == 0) {  // a lead byte cut off at the end of the line: nothing to draw
+    run.p = s.size();
+    return Step::Next;
+  }
+  std::string_view ch = s.substr(run.p, n);
+  run.p += n;
+  int32_t charLine = t.window.line;
+  bool suppressed = run.noClickStrNext;
+  run.noClickStrNext = false;
+  drawCharacter(e, run, ch);
+  return clickStrWait(e, run, ch, charLine, suppressed);
+}
+
+void writeTranscript(Engine& e, std::string_view line) {
   e.lastTextLine.assign(line);
   e.textLines.emplace_back(line);
   if (e.transcript != nullptr) {
@@ -19,6 +673,64 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode) {
   }
 }
 
-bool textCursorAtPageStart(const Engine& e) { return true; }
+}  // namespace
 
-bool textCursorAboveLastLine(const Engine& e) { return true; }
+void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.text, x, y); }
+
+int32_t defaultTextSpeed(const Engine& e) {
+  // The script removed the text-speed item: a custom menu without it, or no bar.
+  const MenuState& m = e.app.menu;
+  bool removed = (m.menuCustomised && !m.speedMenuUsed) || m.menuBarRemoved;
+  return removed ? e.app.settings.menuSpeeds[0] : -1;
+}
+
+void newLine(Engine& e) {
+  TextState& t = e.text;
+  ++t.window.line;
+  t.window.column = 0;
+  if (t.window.line >= linesPerPage(t)) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
+}
+
+void showTextLine(Engine& e, std::string_view line, int32_t mode) {
+  (void)mode;
+  writeTranscript(e, line);
+  if (line == "\r") return;  // the carriage return of a CR LF line end
+  TextState& t = e.text;
+  if (t.window.column == 0 && t.window.line == 0) t.vertical = t.verticalRequested;
+  t.lastLineChars = int32_t(line.size() / 2);
+  LineRun run;
+  run.line = line;
+  cellPosition(t, run.x, run.y);
+  int32_t l, tp, r, b;
+  if (!windowOnScreen(e, l, tp, r, b)) return;
+  if (!t.windowVisible) showTextWindow(e);
+  run.instant = isInstant(e);
+  while (run.p < line.size()) {
+    if (step(e, run) == Step::Stop) {
+      showPending(e, run);
+      return;
+    }
+  }
+  if (run.openButton != -1) buttonCloseTag(e, run);
+  if (!run.noNewlineAtEnd && t.window.column > 0) newLine(e);
+  showPending(e, run);
+}
+
+void finishTextgosub(Engine& e) {
+  TextState& t = e.text;
+  if (!t.inTextgosub) return;
+  t.inTextgosub = 0;
+  if (t.textgosubWaitKind == 1) {
+    t.vertical = t.verticalRequested;
+    clearTextPage(e);
+  } else if (t.textgosubLineEnded && t.window.column > 0) {
+    newLine(e);
+  }
+}
+
+bool textCursorAtPageStart(const Engine& e) { return e.text.window.column == 0 && e.text.window.line == 0; }
+
+bool textCursorAboveLastLine(const Engine& e) {
+  const TextState& t = e.text;
+  return t.window.line < linesPerPage(t) - t.clickMargin;
+}

@@ -1,0 +1,97 @@
+// Text output: a full page of 23 x 16 Japanese characters typeset at speed 0
+// (glyphs from our cache after the first page), beside recomposing the same
+// window area without text, so their ratio can be read from one run.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "graphics/scene.h"
+#include "graphics/screen.h"
+#include "platform/platform.h"
+#include "text/text_output.h"
+#include "text/text_window.h"
+
+namespace {
+
+constexpr int32_t kColumns = 23, kRows = 16;
+
+// A headless engine with the default text window at speed 0, every click
+// wait answered at once.
+std::unique_ptr<Engine> makeEngine() {
+  static bool platformUp = false;
+  if (!platformUp) {
+    plat::Options o;
+    std::string error;
+    platformUp = plat::init(o, error);
+  }
+  auto e = std::make_unique<Engine>();
+  e->script.text = "\n";
+  e->options.autoClick = true;
+  createScreenBuffers(e->screen, 640, 480);
+  startTextCycle(*e);
+  e->text.window.speed = 0;
+  e->text.windowVisible = e->scene.textWindowShown = 1;
+  return e;
+}
+
+// Sixteen display lines of 23 kanji and kana (CP932), the last ending the page.
+std::vector<std::string> pageLines() {
+  const std::string utf8 = plat::utf8ToCp932("吾輩は猫である名前はまだ無いどこで生れたかとんと見当がつかぬ何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している");
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (int32_t i = 0; i < kRows; ++i) {
+    std::string line;
+    for (int32_t c = 0; c < kColumns; ++c) {
+      if (at + 2 > utf8.size()) at = 0;
+      line.append(utf8, at, 2);
+      at += 2;
+    }
+    lines.push_back(line);
+  }
+  lines.back() += '\\';
+  return lines;
+}
+
+void BM_TypesetFullPage(benchmark::State& state) {
+  auto e = makeEngine();
+  std::vector<std::string> lines = pageLines();
+  for (auto _ : state) {
+    for (const std::string& line : lines) showTextLine(*e, line, 0);
+    e->textLines.clear();  // the run-long record of lines is not what is measured
+  }
+  state.SetItemsProcessed(state.iterations() * kColumns * kRows);
+}
+BENCHMARK(BM_TypesetFullPage)->Unit(benchmark::kMicrosecond);
+
+// The same page as one display line that wraps by itself: one presentation
+// of the frame instead of sixteen, which shows what the glyph work costs.
+void BM_TypesetFullPageOneLine(benchmark::State& state) {
+  auto e = makeEngine();
+  std::string page;
+  for (const std::string& line : pageLines()) page += line;
+  for (auto _ : state) {
+    showTextLine(*e, page, 0);
+    e->textLines.clear();
+  }
+  state.SetItemsProcessed(state.iterations() * kColumns * kRows);
+}
+BENCHMARK(BM_TypesetFullPageOneLine)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same window area recomposed (scene, window tint and text
+// passes) with an empty page.
+void BM_ComposeWindowAreaWithoutText(benchmark::State& state) {
+  auto e = makeEngine();
+  const TextWindow& w = e->text.window;
+  for (auto _ : state) {
+    addDirtyRect(e->screen, w.left, w.top, w.right, w.bottom);
+    composeScene(*e);
+    drawTextWindow(*e);
+    e->screen.dirtyRect = {};
+  }
+  state.SetItemsProcessed(state.iterations() * kColumns * kRows);
+}
+BENCHMARK(BM_ComposeWindowAreaWithoutText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The command table of the text subsystem: window and fonts, text output,
+// click waits, traps and cursors.
+#include "engine/commands.h"
+#include "text/text_commands.h"
+
+namespace {
+
+const CommandDef kTextCommandDefs[] = {
+    // text window and fonts
+    {"setwindow", cmdSetwindow}, {"setwindow2", cmdSetwindow2}, {"setwindow3", cmdSetwindow3},
+    {"textoff", cmdTextoff}, {"texton", cmdTexton}, {"texthide", cmdTexthide}, {"textshow", cmdTextshow},
+    {"textmode", cmdTextmode}, {"erasetextwindow", cmdErasetextwindow}, {"windowback", cmdWindowback},
+    {"noteraseman", cmdNoteraseman}, {"windowchip", cmdWindowchip}, {"tateyoko", cmdTateyoko},
+    {"shadedistance", cmdShadedistance}, {"font", cmdFont}, {"setfont", cmdFont}, {"defaultfont", cmdDefaultfont},
+    {"spfont", cmdSpfont}, {"underline", cmdUnderline},
+    // text output
+    {"textspeed", cmdTextspeed}, {"textspeeddefault", cmdTextspeeddefault}, {"defaultspeed", cmdDefaultspeed},
+    {"settextspeed", cmdSettextspeed}, {"setcolor", cmdSetcolor}, {"linkcolor", cmdLinkcolor},
+    {"textbtnstart", cmdTextbtnstart}, {"textbtnoff", cmdTextbtnoff}, {"gettextbtnstr", cmdGettextbtnstr},
+    {"clickstr", cmdClickstr}, {"clickskippage", cmdClickskippage}, {"linepage", cmdLinepage},
+    {"linepage2", cmdLinepage2}, {"textgosub", cmdTextgosub}, {"pretextgosub", cmdPretextgosub}, {"br", cmdBr},
+    {"locate", cmdLocate}, {"puttext", cmdPuttext}, {"textclear", cmdTextclear}, {"getcursorpos", cmdGetcursorpos},
+    {"getnextline", cmdGetnextline}, {"ispage", cmdIspage}, {"isfull", cmdIsfull}, {"isskip", cmdIsskip},
+    {"skipoff", cmdSkipoff}, {"automode", cmdAutomode}, {"automode_time", cmdAutomodeTime},
+    {"automode_time2", cmdAutomodeTime2}, {"autoclick", cmdAutoclick}, {"kidokumode", cmdKidokumode},
+    {"kidokuskip", cmdKidokuskip}, {"mojitype", cmdMojitype},
+    // click waits, traps and cursors
+    {"click", cmdClick}, {"lrclick", cmdLrclick}, {"clickpos", cmdClickpos}, {"clickclear", cmdClickclear},
+    {"getmousepos", cmdGetmousepos}, {"setcursor", cmdSetcursor}, {"abssetcursor", cmdAbssetcursor},
+    {"trap", cmdTrap}, {"lr_trap", cmdLrTrap}, {"r_trap", cmdRTrap}, {"trap2", cmdTrap2}, {"lr_trap2", cmdLrTrap2},
+    {"timertrap", cmdTimertrap}, {"lr_trap_value", cmdLrTrapValue},
+};
+
+}  // namespace
+
+const CommandGroup kTextCommands = makeCommandGroup(kTextCommandDefs);
