@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,61 +70,16 @@ struct StateDump {
   std::string str(int n) const { auto it = strVars.find(n); return it == strVars.end() ? "" : it->second; }
 };
 
-// Reads a JSON string starting at the quote at `pos`; leaves pos after it.
-inline std::string jsonString(const std::string& j, size_t& pos) {
-  std::string out;
-  for (++pos; pos < j.size() && j[pos] != '"'; ++pos) {
-    if (j[pos] != '\\') { out += j[pos]; continue; }
-    char c = j[++pos];
-    if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == 'r') out += '\r';
-    else if (c == 'u') { out += char(std::stoi(j.substr(pos + 1, 4), nullptr, 16)); pos += 4; }
-    else out += c;
-  }
-  ++pos;
-  return out;
-}
-
-inline std::string jsonField(const std::string& j, const std::string& key) {
-  size_t p = j.find("\"" + key + "\": \"");
-  if (p == std::string::npos) return "";
-  p += key.size() + 4;
-  return jsonString(j, p);
-}
-
-inline std::string jsonObject(const std::string& j, const std::string& key) {
-  size_t p = j.find("\"" + key + "\": {");
-  if (p == std::string::npos) return "";
-  size_t start = p + key.size() + 5;
-  return j.substr(start, j.find('}', start) - start);  // flat objects only
-}
-
-inline StateDump parseDump(const std::string& j) {
+inline StateDump parseDump(const std::string& text) {
   StateDump d;
-  d.title = jsonField(j, "title");
-  d.message = jsonField(j, "message");
-  size_t status = j.find("\"status\": ");
-  if (status != std::string::npos) d.exitStatus = std::atoi(j.c_str() + status + 10);
-  size_t depth = j.find("\"callDepth\": ");
-  if (depth != std::string::npos) d.callDepth = std::atoi(j.c_str() + depth + 13);
-  std::string nums = jsonObject(j, "numVars");
-  for (size_t p = nums.find('"'); p != std::string::npos; p = nums.find('"', p)) {
-    int key = std::stoi(jsonString(nums, p));
-    p = nums.find(':', p) + 1;
-    d.numVars[key] = std::stoll(nums.substr(p));
-  }
-  // strVars values may hold '}' and '"' escaped; parse pair by pair.
-  size_t s = j.find("\"strVars\": {");
-  if (s != std::string::npos) {
-    size_t p = s + 12;
-    while (j[p] != '}') {
-      if (j[p] != '"') { ++p; continue; }
-      int key = std::stoi(jsonString(j, p));
-      p = j.find('"', p);
-      d.strVars[key] = jsonString(j, p);
-    }
-  }
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return d;
+  d.exitStatus = j["exit"].value("status", -1);
+  d.title = j["exit"].value("title", "");
+  d.message = j["exit"].value("message", "");
+  d.callDepth = j.value("callDepth", -1);
+  for (const auto& [key, value] : j["numVars"].items()) d.numVars[std::stoi(key)] = value.get<int64_t>();
+  for (const auto& [key, value] : j["strVars"].items()) d.strVars[std::stoi(key)] = value.get<std::string>();
   return d;
 }
 
