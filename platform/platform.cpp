@@ -127,6 +127,12 @@ void mousePosition(int32_t& x, int32_t& y) {
   y = state().mouseY;
 }
 
+void warpMouse(int32_t x, int32_t y) {
+  state().mouseX = x;
+  state().mouseY = y;
+  if (state().backend == Backend::Sdl) sdl::warpMouse(x, y);
+}
+
 Answer messageBox(std::string_view title, std::string_view body, Buttons buttons, Icon icon) {
   if (state().backend == Backend::Sdl) return sdl::messageBox(title, body, buttons, icon);
   return headless::messageBox(title, body, buttons);

@@ -79,6 +79,8 @@ void pushBackEvent(const InputEvent& event);
 bool keyHeld(int32_t key);
 // Last known pointer position in screen pixels.
 void mousePosition(int32_t& x, int32_t& y);
+// Moves the pointer to a screen pixel of the picture.
+void warpMouse(int32_t x, int32_t y);
 
 // ---- message boxes (texts in UTF-8)
 enum class Buttons { Ok, YesNo, OkCancel };

@@ -56,6 +56,7 @@ void presentFrame(const FrameView& frame);
 
 namespace sdl {
 bool available();
+void warpMouse(int32_t x, int32_t y);
 bool init(std::string& error);
 void shutdown();
 uint32_t nowMs();

@@ -209,3 +209,26 @@ TEST(ClickWait, SkipModeStopsAtUnreadText) {
 }
 
 }  // namespace
+
+TEST(ClickWaitSprites, SpwaitLastsUntilTheAnimationHasShownItsLastCell) {
+  struct Case { const char* name; int loopMode; int minMs, maxMs; } cases[] = {
+      {"stop at the last cell, then one more interval", 1, 300, 330},
+      {"wrap: the last cell is held for its interval", 0, 300, 330},
+      {"ping-pong: back at the first cell, held", 2, 500, 530},
+      {"no automatic advance: at once", 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempGame game;
+    std::vector<uint8_t> pixels(size_t(32) * 4 * 8, 0x80);  // 30 x 8, stride 92 (rounded up)
+    ASSERT_TRUE(plat::writeImageFile(game.path("cells.bmp"), {pixels.data(), 30, 8, 92}));
+    game.write("0.txt", "*define\ngame\n*start\nresettimer\nlsp 1, \":c/3,100," + std::to_string(c.loopMode) +
+                            ";cells.bmp\", 0, 0\nspwait 1\ngettimer %0\nmovemousecursor 10, 20\ngetmousepos %1, %2\nend\n");
+    testing_support::RunResult r = testing_support::runLumora(game);
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    int waited = r.state["numVars"].value("0", 0);
+    EXPECT_GE(waited, c.minMs) << c.name;
+    EXPECT_LE(waited, c.maxMs) << c.name;
+    EXPECT_EQ(r.state["numVars"]["1"], 10);
+    EXPECT_EQ(r.state["numVars"]["2"], 20);
+  }
+}

@@ -12,6 +12,7 @@
 #include "engine/values.h"
 #include "graphics/blit.h"
 #include "graphics/image.h"
+#include "graphics/scene.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
 #include "text/text_commands.h"
@@ -366,4 +367,59 @@ void cmdLrTrapValue(Engine& e) {
   if (c >= 'a' && c <= 'z') readToken(e, word);
   if (word != "off") reportError(e, "エラー", "getclick命令の引数は数字変数です");
   t.clickValueOn = 0;
+}
+
+// ---- sprite animation waits and the pointer
+
+namespace {
+
+// The time the current cell of `s` is shown.
+int32_t currentCellInterval(const Surface& s) {
+  if (s.cellInterval >= 0) return s.cellInterval;
+  if (s.cell >= 0 && size_t(s.cell) < s.cellIntervals.size()) return s.cellIntervals[size_t(s.cell)];
+  return 0;
+}
+
+// Keeps the picture on its current cell for `ms`, then lets it run on.
+void holdCell(Engine& e, Surface& s, int32_t ms) {
+  int32_t interval = s.cellInterval;
+  s.cellInterval = 99999;
+  timedWait(e, ms, false);
+  s.cellInterval = interval;
+  s.lastCellTime = plat::nowMs();
+}
+
+}  // namespace
+
+// spwait n: waits until sprite n's animation has shown its last cell (or,
+// ping-pong, come back to the first). Pictures that never advance by
+// themselves return at once.
+void cmdSpwait(Engine& e) {
+  int32_t n = evalExpression(e);
+  if (n < 0 || n >= kMaxSprites) reportErrorf(e, "エラー", "スプライト番号%dは使えません。（0～999）", n);
+  Surface& s = e.scene.sprites[size_t(n)].surface;
+  if (!s.hasImage || s.cellCount <= 1 || s.loopMode == 3 || s.cellInterval == int32_t(kNeverAdvances)) return;
+  int32_t last = s.cellCount - 1;
+  while (s.loopMode != 1 && s.cell == 0) timedWait(e, 1, false);
+  for (;;) {
+    if (s.loopMode == 1 && s.cell == last) {
+      timedWait(e, currentCellInterval(s), false);
+      return;
+    }
+    if ((s.loopMode == 0 && s.cell == last) || (s.loopMode == 2 && s.cell == 0)) {
+      holdCell(e, s, currentCellInterval(s));
+      return;
+    }
+    timedWait(e, 1, false);
+  }
+}
+
+// movemousecursor x, y: the pointer to that point of the picture.
+void cmdMovemousecursor(Engine& e) {
+  int32_t x = evalExpression(e);
+  expectComma(e);
+  int32_t y = evalExpression(e);
+  plat::warpMouse(x, y);
+  e.input.mouseX = x;
+  e.input.mouseY = y;
 }

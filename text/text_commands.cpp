@@ -28,7 +28,8 @@ const CommandDef kTextCommandDefs[] = {
     {"click", cmdClick}, {"lrclick", cmdLrclick}, {"clickpos", cmdClickpos}, {"clickclear", cmdClickclear},
     {"getmousepos", cmdGetmousepos}, {"setcursor", cmdSetcursor}, {"abssetcursor", cmdAbssetcursor},
     {"trap", cmdTrap}, {"lr_trap", cmdLrTrap}, {"r_trap", cmdRTrap}, {"trap2", cmdTrap2}, {"lr_trap2", cmdLrTrap2},
-    {"timertrap", cmdTimertrap}, {"lr_trap_value", cmdLrTrapValue},
+    {"timertrap", cmdTimertrap}, {"lr_trap_value", cmdLrTrapValue}, {"spwait", cmdSpwait},
+    {"movemousecursor", cmdMovemousecursor},
 };
 
 }  // namespace

@@ -64,6 +64,8 @@ void cmdLrclick(Engine& e);
 void cmdClickpos(Engine& e);
 void cmdClickclear(Engine& e);
 void cmdGetmousepos(Engine& e);
+void cmdSpwait(Engine& e);
+void cmdMovemousecursor(Engine& e);
 void cmdSetcursor(Engine& e);
 void cmdAbssetcursor(Engine& e);
 void cmdTrap(Engine& e);

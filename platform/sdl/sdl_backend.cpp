@@ -105,6 +105,18 @@ void toWindow(int32_t x, int32_t y, int32_t& wx, int32_t& wy) {
   wy = r.y + int32_t((2 * int64_t(y) + 1) * r.h / (2 * int64_t(s.height > 0 ? s.height : 1)));
 }
 
+}  // namespace
+
+void warpMouse(int32_t x, int32_t y) {
+  SdlState& s = sdlState();
+  if (!s.window) return;
+  int32_t wx, wy;
+  toWindow(x, y, wx, wy);
+  SDL_WarpMouseInWindow(s.window, wx, wy);
+}
+
+namespace {
+
 // Puts one scripted event into SDL's queue, so it takes the path a real one takes.
 void pushScripted(const InputEvent& in) {
   SdlState& s = sdlState();
