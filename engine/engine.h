@@ -149,6 +149,7 @@ struct InputState {
   int32_t mouseX = 0, mouseY = 0;
   int32_t wheel = 0;
   int32_t enterHeld = 0;
+  std::string mouseCursor;  // `mousecursor` file in use (CP932); empty = the arrow
 };
 
 // How the run ended, for the exit status and the state dump.

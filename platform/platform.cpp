@@ -133,6 +133,10 @@ void warpMouse(int32_t x, int32_t y) {
   if (state().backend == Backend::Sdl) sdl::warpMouse(x, y);
 }
 
+void setMouseCursor(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, int32_t hotX, int32_t hotY) {
+  if (state().backend == Backend::Sdl) sdl::setMouseCursor(rgba, width, height, hotX, hotY);
+}
+
 Answer messageBox(std::string_view title, std::string_view body, Buttons buttons, Icon icon) {
   if (state().backend == Backend::Sdl) return sdl::messageBox(title, body, buttons, icon);
   return headless::messageBox(title, body, buttons);

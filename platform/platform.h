@@ -81,6 +81,9 @@ bool keyHeld(int32_t key);
 void mousePosition(int32_t& x, int32_t& y);
 // Moves the pointer to a screen pixel of the picture.
 void warpMouse(int32_t x, int32_t y);
+// The pointer's picture over the window: straight RGBA rows from the top,
+// with its hot spot. An empty picture restores the standard arrow.
+void setMouseCursor(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, int32_t hotX, int32_t hotY);
 
 // ---- message boxes (texts in UTF-8)
 enum class Buttons { Ok, YesNo, OkCancel };

@@ -57,6 +57,7 @@ void presentFrame(const FrameView& frame);
 namespace sdl {
 bool available();
 void warpMouse(int32_t x, int32_t y);
+void setMouseCursor(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, int32_t hotX, int32_t hotY);
 bool init(std::string& error);
 void shutdown();
 uint32_t nowMs();

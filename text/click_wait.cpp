@@ -3,6 +3,7 @@
 // cursor slots and the trap commands that turn clicks into jumps.
 #include "text/click_wait.h"
 
+#include <cstdio>
 #include <string>
 
 #include "app/startup.h"
@@ -10,7 +11,9 @@
 #include "engine/labels.h"
 #include "engine/main_loop.h"
 #include "engine/values.h"
+#include "archive/archive.h"
 #include "graphics/blit.h"
+#include "graphics/cursor.h"
 #include "graphics/image.h"
 #include "graphics/scene.h"
 #include "platform/platform.h"
@@ -422,4 +425,49 @@ void cmdMovemousecursor(Engine& e) {
   plat::warpMouse(x, y);
   e.input.mouseX = x;
   e.input.mouseY = y;
+}
+
+namespace {
+
+// The bytes of a cursor file: loose, else unpacked from the archives into the
+// temporary folder and removed again.
+bool readCursorFile(Engine& e, const std::string& name, std::vector<uint8_t>& bytes) {
+  std::string path = plat::findFile(name);
+  if (!path.empty()) return plat::readFile(path, bytes);
+  if (!e.archives.archivesEnabled) return false;
+  std::string temp, error;
+  if (!extractToTemp(e.archives, name, plat::tempFolder(), temp, error)) {
+    if (!error.empty()) reportError(e, "エラー", error);
+    return false;
+  }
+  bool ok = plat::readFile(temp, bytes);
+  plat::removeFile(temp);
+  return ok;
+}
+
+}  // namespace
+
+// mousecursor "file" | off: the pointer's picture over the window.
+void cmdMousecursor(Engine& e) {
+  char c = skipSpaces(e);
+  if (c != '"' && c != '$') {
+    std::string word;
+    readToken(e, word);
+    if (word != "off") reportError(e, "エラー", "mousecursorのパラメータは、offかファイル名です。");
+    e.input.mouseCursor.clear();
+    plat::setMouseCursor({}, 0, 0, 0, 0);
+    return;
+  }
+  std::string name;
+  readString(e, name);
+  std::vector<uint8_t> bytes;
+  if (!readCursorFile(e, name, bytes)) reportError(e, "エラー", "カーソルファイルが見つかりません。");
+  CursorImage cursor;
+  std::string reason;
+  if (!decodeCursorFile(bytes.data(), bytes.size(), cursor, reason)) {
+    std::fprintf(stderr, "lumora: %s: %s\n", plat::cp932ToUtf8(name).c_str(), reason.c_str());
+    reportError(e, "エラー", "カーソルファイルが読めません。");
+  }
+  e.input.mouseCursor = name;
+  plat::setMouseCursor(cursor.rgba, cursor.width, cursor.height, cursor.hotX, cursor.hotY);
 }

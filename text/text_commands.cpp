@@ -29,7 +29,7 @@ const CommandDef kTextCommandDefs[] = {
     {"getmousepos", cmdGetmousepos}, {"setcursor", cmdSetcursor}, {"abssetcursor", cmdAbssetcursor},
     {"trap", cmdTrap}, {"lr_trap", cmdLrTrap}, {"r_trap", cmdRTrap}, {"trap2", cmdTrap2}, {"lr_trap2", cmdLrTrap2},
     {"timertrap", cmdTimertrap}, {"lr_trap_value", cmdLrTrapValue}, {"spwait", cmdSpwait},
-    {"movemousecursor", cmdMovemousecursor},
+    {"movemousecursor", cmdMovemousecursor}, {"mousecursor", cmdMousecursor},
 };
 
 }  // namespace

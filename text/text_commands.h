@@ -66,6 +66,7 @@ void cmdClickclear(Engine& e);
 void cmdGetmousepos(Engine& e);
 void cmdSpwait(Engine& e);
 void cmdMovemousecursor(Engine& e);
+void cmdMousecursor(Engine& e);
 void cmdSetcursor(Engine& e);
 void cmdAbssetcursor(Engine& e);
 void cmdTrap(Engine& e);

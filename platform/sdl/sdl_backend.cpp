@@ -115,6 +115,25 @@ void warpMouse(int32_t x, int32_t y) {
   SDL_WarpMouseInWindow(s.window, wx, wy);
 }
 
+void setMouseCursor(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, int32_t hotX, int32_t hotY) {
+  // The cursor keeps the pixels it was made from; both live until replaced.
+  static SDL_Cursor* current = nullptr;
+  static std::vector<uint8_t> pixels;
+  SDL_Cursor* next = nullptr;
+  if (!rgba.empty() && width > 0 && height > 0) {
+    pixels = rgba;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+      next = SDL_CreateColorCursor(surface, hotX, hotY);
+      SDL_FreeSurface(surface);
+    }
+  }
+  SDL_SetCursor(next ? next : SDL_GetDefaultCursor());
+  if (current) SDL_FreeCursor(current);
+  current = next;
+}
+
 namespace {
 
 // Puts one scripted event into SDL's queue, so it takes the path a real one takes.
