@@ -15,6 +15,7 @@
 #include "engine/main_loop.h"
 #include "engine/values.h"
 #include "graphics/effects.h"
+#include "graphics/image.h"
 #include "graphics/scene.h"
 #include "engine/variable_commands.h"
 #include "platform/platform.h"
@@ -69,6 +70,7 @@ void assignCycleDefaults(Engine& e) {
   clearDeclarations(e);
   e.scene = SceneState{};
   e.effects = EffectState{};
+  e.images = ImageState{};  // the define block names its decoders and modes again
   startArchiveCycle(e);
   seedRandom(e, plat::nowMs());
 }
