@@ -1,8 +1,7 @@
 // Program entry of lumora: the command line, the backend, the run, and what
 // is written at exit (screenshot, state dump).
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "app/cli.h"
@@ -15,8 +14,8 @@ namespace {
 constexpr int64_t kHeadlessDefaultMaxMs = 3600 * 1000;  // a headless run never waits for ever
 
 bool isDirectory(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_directory(p, ec);
 }
 
 }  // namespace
