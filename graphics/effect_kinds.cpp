@@ -85,6 +85,14 @@ int32_t nextLevel(Engine& e, const EffectRun& run, int32_t level, int64_t scale,
   return int32_t(std::clamp<int64_t>(next, level + 1, INT32_MAX));
 }
 
+// The blended kinds mix the old picture, kept in effectSurface, with the scene.
+void keepOldPicture(Engine& e, const ClipRect& r) {
+  const Bitmap& d = e.screen.displaySurface.bitmap;
+  Bitmap& old = e.screen.effectSurface.bitmap;
+  const size_t offset = size_t(r.left) * 3, n = size_t(r.right - r.left + 1) * 3;
+  for (int32_t y = r.top; y <= r.bottom; ++y) std::memcpy(old.rowFromTop(y) + offset, d.rowFromTop(y) + offset, n);
+}
+
 // Kind 10: alternate bytes of the rectangle blended at opacity P per frame.
 void crossFade(Engine& e, EffectRun& run) {
   const ClipRect& r = run.rect;
@@ -92,7 +100,7 @@ void crossFade(Engine& e, EffectRun& run) {
   const Bitmap& s = e.screen.sceneSurface.bitmap;
   Bitmap& old = e.screen.effectSurface.bitmap;
   const size_t offset = size_t(r.left) * 3, n = size_t(r.right - r.left + 1) * 3;
-  for (int32_t y = r.top; y <= r.bottom; ++y) std::memcpy(old.rowFromTop(y) + offset, d.rowFromTop(y) + offset, n);
+  keepOldPicture(e, r);
   int32_t p = 1, parity = 0;
   for (;;) {
     const int64_t frameStart = elapsedMs(run);
@@ -198,8 +206,7 @@ void maskFade(Engine& e, EffectRun& run, const EffectSpec& effect) {
   Bitmap& d = e.screen.displaySurface.bitmap;
   const Bitmap& s = e.screen.sceneSurface.bitmap;
   Bitmap& old = e.screen.effectSurface.bitmap;
-  const size_t offset = size_t(r.left) * 3, n = size_t(r.right - r.left + 1) * 3;
-  for (int32_t y = r.top; y <= r.bottom; ++y) std::memcpy(old.rowFromTop(y) + offset, d.rowFromTop(y) + offset, n);
+  keepOldPicture(e, r);
   const uint8_t* mask = e.effects.maskBytes.data();
   const size_t w = size_t(d.width);
   for (int32_t t = 1;;) {
