@@ -198,13 +198,7 @@ TEST(EffectQuake, OffsetsStayWithinThreeTimesTheAmplitude) {
 }
 
 TEST(EffectReports, BadEffectInput) {
-  struct Row {
-    const char* name;
-    const char* script;
-    const char* title;
-    const char* message;
-  };
-  const Row rows[] = {
+  testing_support::expectReports("*define\n", {
       {"number below 2", "effect 1,10,500\n", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
       {"number above 255", "effect 256,10,500\n", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
       {"undefined number", "game\n*start\nbg white,7\n", "エラー", "未定義のエフェクトを使いました"},
@@ -215,14 +209,7 @@ TEST(EffectReports, BadEffectInput) {
        "ファイルnomask.bmpを開けません。"},
       {"geteffectspeed into a string", "game\n*start\ngeteffectspeed $1\n", "構文エラー",
        "geteffectspeedの第一引数は数字変数です。"},
-  };
-  for (const Row& r : rows) {
-    TempGame game;
-    game.write("0.txt", std::string("*define\n") + r.script + "end\n");
-    testing_support::RunResult run = testing_support::runLumora(game);
-    EXPECT_EQ(run.state["exit"]["title"], r.title) << r.name;
-    EXPECT_EQ(run.state["exit"]["message"], r.message) << r.name;
-  }
+  });
 }
 
 TEST(EffectReports, LibraryKindIsShownAtOnceWithOneNotice) {

@@ -137,27 +137,14 @@ TEST(SceneAnimation, LoopModes) {
 }
 
 TEST(SceneReports, BadSceneInput) {
-  struct Row {
-    const char* name;
-    const char* script;
-    const char* title;
-    const char* message;
-  };
-  const Row rows[] = {
+  testing_support::expectReports("*define\ngame\n*start\n", {
       {"sprite 1000", "lsp 1000,\"p.bmp\",0,0\n", "エラー", "スプライト番号1000は使えません。（0～999）"},
       {"sprite -2", "csp -2\n", "エラー", "スプライト番号-2は使えません。（0～999）"},
       {"msp on a free slot", "msp 4,1,1\n", "エラー", "定義されていないスプライト4を使おうとしました。"},
       {"humanz out of range", "humanz 1000\n", "エラー", "humanz指定が範囲外です。"},
       {"getspsize into a string", "getspsize 1,$1,%2\n", "構文エラー", "getspsizeの第ニ引数は数字変数です。"},
       {"missing picture", "bg \"none.bmp\",1\n", "ロードエラー", "ファイルnone.bmpを開けません。"},
-  };
-  for (const Row& r : rows) {
-    TempGame game;
-    game.write("0.txt", std::string("*define\ngame\n*start\n") + r.script + "end\n");
-    const testing_support::RunResult run = runLumora(game);
-    EXPECT_EQ(run.state["exit"]["title"], r.title) << r.name;
-    EXPECT_EQ(run.state["exit"]["message"], r.message) << r.name;
-  }
+  });
 }
 
 }  // namespace

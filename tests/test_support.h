@@ -72,6 +72,26 @@ inline RunResult runLumora(const TempGame& game, std::vector<std::string> args =
   return r;
 }
 
+// A script fault and the report the run must end in.
+struct ReportRow {
+  const char* name;
+  const char* script;
+  const char* title;    // UTF-8
+  const char* message;  // UTF-8
+};
+
+// Runs `head` + each row's script + "end" as a whole game and checks the
+// title and message it ends with.
+inline void expectReports(const std::string& head, const std::vector<ReportRow>& rows) {
+  for (const ReportRow& r : rows) {
+    TempGame game;
+    game.write("0.txt", head + r.script + "end\n");
+    RunResult run = runLumora(game);
+    EXPECT_EQ(run.state["exit"]["title"], r.title) << r.name;
+    EXPECT_EQ(run.state["exit"]["message"], r.message) << r.name;
+  }
+}
+
 // An engine run in this process on the headless backend.
 class InProcessGame {
  public:

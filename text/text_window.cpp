@@ -78,28 +78,23 @@ void readFace(Engine& e, std::string& face) {
 void setWindow(Engine& e) {
   TextState& t = e.text;
   TextWindow w = t.window;
-  w.textX = evalExpression(e);
-  expectComma(e);
-  w.textY = evalExpression(e);
-  expectComma(e);
-  w.columns = evalExpression(e);
-  expectComma(e);
-  w.rows = evalExpression(e);
-  expectComma(e);
-  w.glyphWidth = evalExpression(e);
-  expectComma(e);
-  w.glyphHeight = evalExpression(e);
-  expectComma(e);
-  int32_t spacingX = evalExpression(e);
-  expectComma(e);
-  int32_t spacingY = evalExpression(e);
-  expectComma(e);
-  w.speed = evalExpression(e);
-  expectComma(e);
-  w.bold = evalExpression(e);
-  expectComma(e);
-  w.shadow = evalExpression(e);
-  expectComma(e);
+  // x, y, columns, rows, glyph width and height, spacing x and y, speed, bold,
+  // shadow; each followed by a comma, the window's own arguments come after.
+  int32_t v[11];
+  for (int32_t& x : v) {
+    x = evalExpression(e);
+    expectComma(e);
+  }
+  w.textX = v[0];
+  w.textY = v[1];
+  w.columns = v[2];
+  w.rows = v[3];
+  w.glyphWidth = v[4];
+  w.glyphHeight = v[5];
+  int32_t spacingX = v[6], spacingY = v[7];
+  w.speed = v[8];
+  w.bold = v[9];
+  w.shadow = v[10];
   if (w.columns < 0 || w.rows < 0) reportError(e, "エラー", "setwindowの縦横文字数指定が間違っています。");
   w.pitchX = w.glyphWidth + spacingX;
   w.pitchY = w.glyphHeight + spacingY;
