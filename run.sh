@@ -7,8 +7,18 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages "${LUMORA_PACKAGES[@]}"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMORA_BENCH=OFF -DLUMORA_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target lumora lumora-tool >/dev/null
+# The build is quiet unless it fails; then its whole log is shown.
+echo "run.sh: building Lumora (the first build takes a few minutes)" >&2
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMORA_BENCH=OFF -DLUMORA_TESTS=OFF &&
+       cmake --build build -j"$(nproc)" --target lumora lumora-tool; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run.sh: the build failed (the log is above)" >&2
+  exit 1
+fi
+rm -f "$log"
+trap - EXIT
 
 game=examples/demo
 if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then

@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages "${LUMORA_PACKAGES[@]}" "${LUMORA_TEST_PACKAGES[@]}"
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BENCH=ON \
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BENCH=ON -DLUMORA_WERROR=ON \
   -DCMAKE_CXX_FLAGS="-O1 -g" >/dev/null
 cmake --build build-test -j"$(nproc)"
 cd build-test

@@ -1,4 +1,5 @@
-// The application record: program-wide settings and modes of one run.
+// The program's own record: the command line's choices, how the run ended,
+// the menu bar and the define-block switches only the program reads.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -6,22 +7,67 @@
 
 #include "platform/platform.h"
 
-constexpr int32_t kVersionNumber = 275;
 
-// Switches set by the define-block mode commands.
+// How this run was started: the command line's choices the program acts on
+// (its limits and asset policy are the engine's RunPolicy).
+struct RunOptions {
+  bool headless = true;
+  bool autoClick = false;            // answer every click wait at once
+  std::vector<int32_t> choices;      // 1-based items for successive selections
+  size_t nextChoice = 0;
+  std::string transcriptPath;        // "-" = standard output
+  std::string dumpStatePath;
+  std::string screenshotPath;
+};
+
+// How the run ended, for the exit status and the state dump.
+struct ExitInfo {
+  int status = 0;
+  std::string reason = "end";  // "end", "quit", "error", "limit" or "signal"
+  std::string title;           // UTF-8
+  std::string message;         // UTF-8
+};
+
+// Switches set by the define-block mode commands that the program reads.
 struct ModeSwitches {
   int32_t ext = 0;        // `mode_ext` / `automode`: auto mode and the volume dialog offered
   int32_t waveDemo = 0;   // `mode_wave_demo`
   int32_t useWheel = 0;   // `usewheel`
   int32_t useEscSpc = 0;  // `useescspc`
   int32_t noDv = 0;       // `nodv`
-  int32_t ctrlAlt = 0;    // `ctrlalt`
   int32_t merilo = 0;     // `mode_merilo`
-  int32_t ovan = 0;       // `mode_ovan`
 };
 
 constexpr int32_t kMaxFontItems = 180;      // Font-menu entries (command ids 0-179)
 constexpr int32_t kMaxFaceNameBytes = 999;  // a face name in the font table
+
+// Command ids of the menu bar and its accelerator.
+enum MenuId : int32_t {
+  kMenuQuit = 40001,
+  kMenuFullScreen = 40002,
+  kMenuWindow = 40003,
+  kMenuDefaultFont = 40004,
+  kMenuAbout = 40005,
+  kMenuSkip = 40006,            // skip to the next choice
+  kMenuPageAtATime = 40007,
+  kMenuClickByClick = 40008,
+  kMenuSpeedSlow = 40014,
+  kMenuSpeedNormal = 40015,
+  kMenuSpeedFast = 40016,
+  kMenuSoundOn = 40017,
+  kMenuSoundOff = 40018,
+  kMenuAutoMode = 40019,
+  kMenuCdDrive = 40020,
+  kMenuCdOn = 40021,
+  kMenuCdOff = 40022,
+  kMenuVolume = 40024,
+  kMenuMarkRead = 40025,        // read-text marking on
+  kMenuMarkReadOff = 40026,
+  kMenuReset = 40028,
+  kMenuToggleDisplay = 40029,   // Alt+Enter
+  kMenuTextSpeed = 40030,
+  kMenuAutoSpeed = 40031,
+};
 
 // The menu bar as data (both backends draw or keep it through the platform),
 // and the window state that goes with it.
@@ -29,47 +75,21 @@ struct MenuState {
   std::vector<plat::MenuItem> bar;  // top-level items, left first
   int32_t hasMenu = 1;              // the window carries the bar (built-in, or custom after `game`)
   int32_t menuHidden = 0;           // full screen: bar hidden until the pointer nears the top
-  int32_t currentFontItem = -1;     // checked Font-menu entry: 40004 default, 0-179, -1 before `game`
+  int32_t currentFontItem = -1;     // checked Font-menu entry: kMenuDefaultFont, 0-179, -1 before `game`
   int32_t menuCustomised = 0;       // `resetmenu` was used
   int32_t menuBarRemoved = 0;       // `deletemenu` was used
   int32_t speedMenuUsed = 0;        // `insertmenu` added TEXTSPEED
   std::vector<std::string> fontNames;  // CP932 face of each Font-menu id
+  int32_t fontsListed = 0;          // the Font menu holds the faces (listed when first needed)
 };
 
-// What the player chooses in the menu bar and the settings dialogs. The text,
-// sound and save subsystems read these values.
-struct PlayerSettings {
-  int32_t soundOn = 1;                  // 40017 / 40018
-  int32_t cdAudioOn = 1;                // 40021 / 40022
-  int32_t pageMode = 0;                 // 40007: page at a time (`@` waits ignored)
-  int32_t textSpeedChoice = 1;          // menu speed: slow 0, normal 1, fast 2
-  int32_t menuSpeeds[3] = {40, 10, 0};  // ms per character of the three choices (`defaultspeed`)
-  int32_t textSpeed = 20;               // current text speed, set by the text-speed dialog
-  int32_t textSpeedMin = 0, textSpeedMax = 100;  // its range (`settextspeed`)
-  int32_t automodeTime = 1000;          // auto-mode wait in ms (`automode_time`)
-  int32_t automodeMin = 0, automodeMax = 10000;  // the auto-speed dialog's range (`automode_time2`)
-  int32_t voiceVolume = 100, seVolume = 100, musicVolume = 100;  // 0-100
-  int32_t musicSliderOff = 0;           // `delbgmvol`: no music slider
-  std::string cdDrive;                  // device chosen in the CD drive dialog; "" = default
-  std::string fontFace;                 // CP932 face chosen in the Font menu; "" = the default face
-};
-
-struct App {
-  int32_t fullScreen = 0;          // the display fills the screen
-  int32_t screenWidth = 640, screenHeight = 480;
-  int32_t globalBorder = 200;      // first global variable
-  int32_t cdFadeOff = 0;           // `config.txt`: cdfadeoff
+struct AppState {
+  RunOptions options;
+  ExitInfo exitInfo;
   int32_t debugMarker = 0;         // "trace.907" exists
-  int32_t errorSaveOn = 0;         // `errorsave`
-  std::string saveDir;             // `savedir` (CP932, trailing '\' removed)
-  std::string fileLogName = "Lumoflog.dat";
-  std::string labelLogName = "Lumollog.dat";
   std::string versionText1 = "Lumora Version 2.75";
   std::string versionText2 = "Copyright (C) the Lumora developers";
   ModeSwitches modes;
   MenuState menu;
-  PlayerSettings settings;
-  int32_t lastClickX = -1, lastClickY = -1;  // position of the last left release
   int32_t cycleCount = 0;          // start-up cycles run so far
-  std::string caption;             // window caption (CP932)
 };

@@ -39,7 +39,8 @@ const char* usageText() {
          "  --max-ms N            stop after N ms of virtual time (exit status 3); headless runs stop\n"
          "                        after one hour of virtual time unless this is given\n"
          "  --max-steps N         stop after N statements (exit status 3)\n"
-         "  --transcript FILE     every display line, as UTF-8, one per line (\"-\" = standard output)\n"
+         "  --transcript FILE     the story as the player reads it, UTF-8: an empty line at each page end\n"
+         "                        (\"-\" = standard output)\n"
          "  --dump-state FILE     JSON of the engine state at exit\n"
          "  --screenshot FILE     PNG (or BMP for .bmp) of the display at exit\n"
          "  --frames DIR          a PNG at every presentation\n"
@@ -69,15 +70,15 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     if (a == "--headless") out.headless = true;
     else if (a == "--auto") out.run.autoClick = true;
     else if (a == "--fullscreen") out.fullscreen = true;
-    else if (a == "--lenient-assets") out.run.lenientAssets = true;
+    else if (a == "--lenient-assets") out.policy.lenientAssets = true;
     else if (a == "--version") out.showVersion = true;
     else if (a == "--help" || a == "-h") out.showHelp = true;
     else if (a == "--choices") {
       if (!value(text)) return false;
       if (!parseChoices(text, out.run.choices)) { error = "--choices takes numbers from 1 on, e.g. 1,2,1"; return false; }
     } else if (a == "--input") { if (!value(out.inputFile)) return false; }
-    else if (a == "--max-ms") { if (!number(out.run.maxMs)) return false; }
-    else if (a == "--max-steps") { if (!number(out.run.maxSteps)) return false; }
+    else if (a == "--max-ms") { if (!number(out.policy.maxMs)) return false; }
+    else if (a == "--max-steps") { if (!number(out.policy.maxSteps)) return false; }
     else if (a == "--transcript") { if (!value(out.run.transcriptPath)) return false; }
     else if (a == "--dump-state") { if (!value(out.run.dumpStatePath)) return false; }
     else if (a == "--screenshot") { if (!value(out.run.screenshotPath)) return false; }

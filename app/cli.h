@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 
@@ -13,6 +14,7 @@ struct CommandLine {
   int scale = 0;
   std::string inputFile, framesDir, saveDir;
   RunOptions run;
+  RunPolicy policy;
   bool showVersion = false, showHelp = false;
 };
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "app/app.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "sound/sound.h"
+#include "text/text_window.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ plat::Slider slider(const char* label, int32_t min, int32_t max, int32_t value, 
 }  // namespace
 
 void volumeDialog(Engine& e) {
-  PlayerSettings& st = e.app.settings;
+  SoundState& st = e.sound;
   std::vector<plat::Slider> sliders = {
       slider("音声", 0, 100, st.voiceVolume),
       slider("効果音", 0, 100, st.seVolume),
@@ -36,24 +39,31 @@ void volumeDialog(Engine& e) {
   });
 }
 
+// The current text speed within the script's range; a move sets it and the
+// slow menu speed.
 void textSpeedDialog(Engine& e) {
-  PlayerSettings& st = e.app.settings;
-  std::vector<plat::Slider> sliders = {slider("文字速度", st.textSpeedMin, st.textSpeedMax, st.textSpeed)};
-  plat::sliderDialog("文字速度", sliders, [&st](const std::vector<plat::Slider>& v) {
-    st.textSpeed = v[0].value;
+  ReadingSettings& st = e.text.reading;
+  int32_t& speed = e.text.window.speed;
+  std::vector<plat::Slider> sliders = {slider("文字速度", st.textSpeedMin, st.textSpeedMax, speed)};
+  const int32_t shown = sliders[0].value;
+  bool moved = false;  // opening the dialog changes nothing
+  plat::sliderDialog("文字速度", sliders, [&st, &speed, &moved, shown](const std::vector<plat::Slider>& v) {
+    moved |= v[0].value != shown;
+    if (!moved) return;
+    speed = v[0].value;
     st.menuSpeeds[0] = v[0].value;
   });
 }
 
 void autoSpeedDialog(Engine& e) {
-  PlayerSettings& st = e.app.settings;
+  ReadingSettings& st = e.text.reading;
   std::vector<plat::Slider> sliders = {slider("オートモード速度", st.automodeMin, st.automodeMax, st.automodeTime)};
   plat::sliderDialog("オートモード速度", sliders, [](const std::vector<plat::Slider>&) {});
   st.automodeTime = sliders[0].value;
 }
 
 void cdDriveDialog(Engine& e) {
-  PlayerSettings& st = e.app.settings;
+  SoundState& st = e.sound;
   std::vector<std::string> drives = plat::cdDrives();
   std::vector<std::string> choices = {"デフォルト"};
   int32_t selected = 0;

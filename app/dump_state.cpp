@@ -4,38 +4,17 @@
 
 #include <cstdio>
 
+#include "app/app.h"
 #include "app/menu.h"
 #include "engine/engine.h"
 #include "graphics/scene.h"
-#include "text/text_window.h"
+#include "graphics/screen.h"
 #include "platform/platform.h"
-
-std::string jsonEscape(const std::string& s) {
-  std::string out;
-  out.reserve(s.size() + 8);
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  return out;
-}
+#include "text/text_window.h"
 
 namespace {
 
-std::string quoted(const std::string& utf8) { return "\"" + jsonEscape(utf8) + "\""; }
+std::string quoted(const std::string& utf8) { return "\"" + plat::jsonEscape(utf8) + "\""; }
 
 // The bar as nested arrays of {"caption", "id"} or {"caption", "items"}.
 std::string menuJson(const std::vector<plat::MenuItem>& items) {
@@ -56,7 +35,7 @@ std::string windowJson(const Engine& e) {
   const MenuState& m = e.app.menu;
   std::string checked;
   for (int32_t id : checkedMenuIds(e)) checked += (checked.empty() ? "" : ", ") + std::to_string(id);
-  return "{\"fullScreen\": " + std::to_string(e.app.fullScreen) + ", \"menuHidden\": " + std::to_string(m.menuHidden) +
+  return "{\"fullScreen\": " + std::to_string(plat::fullScreen() ? 1 : 0) + ", \"menuHidden\": " + std::to_string(m.menuHidden) +
          ", \"checked\": [" + checked + "], \"currentFontItem\": " + std::to_string(m.currentFontItem) +
          ",\n    \"menu\": " + menuJson(m.bar) + "}";
 }
@@ -65,13 +44,13 @@ std::string windowJson(const Engine& e) {
 
 std::string dumpStateJson(const Engine& e) {
   std::string j = "{\n";
-  const ExitInfo& x = e.exitInfo;
+  const ExitInfo& x = e.app.exitInfo;
   j += "  \"exit\": {\"status\": " + std::to_string(x.status) + ", \"reason\": " + quoted(x.reason) +
        ", \"title\": " + quoted(x.title) + ", \"message\": " + quoted(x.message) + "},\n";
   j += "  \"clockMs\": " + std::to_string(plat::nowMs()) + ", \"steps\": " + std::to_string(e.loop.steps) + ",\n";
-  j += "  \"screen\": {\"width\": " + std::to_string(e.app.screenWidth) +
-       ", \"height\": " + std::to_string(e.app.screenHeight) + "}, \"globalBorder\": " +
-       std::to_string(e.app.globalBorder) + ",\n";
+  j += "  \"screen\": {\"width\": " + std::to_string(e.screen.width) +
+       ", \"height\": " + std::to_string(e.screen.height) + "}, \"globalBorder\": " +
+       std::to_string(e.vars.globalBorder) + ",\n";
   j += "  \"numVars\": {";
   bool first = true;
   for (int32_t i = 0; i < kNumVariables; ++i) {

@@ -4,8 +4,6 @@
 
 struct Engine;
 
-// Escapes a UTF-8 text for a JSON string (without the quotes).
-std::string jsonEscape(const std::string& utf8);
 // The whole dump as JSON text.
 std::string dumpStateJson(const Engine& e);
 // Writes the dump to a file; false on failure.

@@ -3,11 +3,16 @@
 // commands themselves, and the switch between window and full screen.
 #include "app/events.h"
 
+#include <initializer_list>
 #include <vector>
 
+#include "app/app.h"
 #include "app/dialogs.h"
 #include "app/menu.h"
 #include "engine/engine.h"
+#include "save/save_state.h"
+#include "sound/sound.h"
+#include "text/text_window.h"
 
 namespace {
 
@@ -18,8 +23,11 @@ void handleCharacter(Engine& e, int32_t ch) {
   InputState& in = e.input;
   in.skipMode = 0;
   in.lastKey = ch;
-  if (ch == 'n') runMenuCommand(e, 40006);
-  if (ch == ' ' || ch == '\r') in.clicked = 1;
+  if (ch == 'n') runMenuCommand(e, kMenuSkip);
+  if (ch == ' ' || ch == '\r') {
+    in.clicked = 1;
+    ++in.clickCount;
+  }
 }
 
 // The character a key types, or 0 for keys that type none.
@@ -53,7 +61,7 @@ bool endsMode(Engine& e) {
 // In full screen the bar shows while the pointer is in the top rows.
 void followPointer(Engine& e, int32_t windowY) {
   MenuState& m = e.app.menu;
-  if (!e.app.fullScreen || m.menuBarRemoved) return;
+  if (!plat::fullScreen() || m.menuBarRemoved) return;
   bool nearTop = windowY < plat::kMenuRevealRows;
   if (nearTop && m.menuHidden) {
     m.menuHidden = 0;
@@ -67,28 +75,27 @@ void followPointer(Engine& e, int32_t windowY) {
 // Full screen: the bar comes off (it returns near the top), the picture fills
 // the display. Nothing changes when the display cannot switch.
 void enterFullScreen(Engine& e) {
-  if (e.app.fullScreen || !plat::setFullScreen(true)) return;
-  e.app.fullScreen = 1;
+  if (plat::fullScreen() || !plat::setFullScreen(true)) return;
   e.app.menu.menuHidden = 1;
   syncMenu(e);
 }
 
 void leaveFullScreen(Engine& e) {
-  if (!e.app.fullScreen || !plat::setFullScreen(false)) return;
-  e.app.fullScreen = 0;
+  if (!plat::fullScreen() || !plat::setFullScreen(false)) return;
   e.app.menu.menuHidden = 0;
   syncMenu(e);
 }
 
 void checkDisplayMode(Engine& e) {
-  checkOne(e, e.app.fullScreen ? 40002 : 40003, {40002, 40003});
+  checkOne(e, plat::fullScreen() ? kMenuFullScreen : kMenuWindow, {kMenuFullScreen, kMenuWindow});
 }
 
-// 40006: skip to the next choice, only from text already read.
+// Skip to the next choice, only from text already read.
 void startSkip(Engine& e) {
-  if (e.readTextMarkingOn && !e.readText.empty()) {
+  const SaveState& sv = e.save;
+  if (sv.readTextMarkingOn && !sv.readText.empty()) {
     uint32_t pos = uint32_t(e.loop.scriptPos);
-    if (pos / 8 >= e.readText.size() || !(e.readText[pos / 8] & (1u << (pos % 8)))) return;
+    if (pos / 8 >= sv.readText.size() || !(sv.readText[pos / 8] & (1u << (pos % 8)))) return;
   }
   e.input.skipMode = 1;
 }
@@ -100,10 +107,16 @@ void askReset(Engine& e) {
   }
 }
 
-// 40029 (Alt+Enter) toggles the display, except for a caption that asks not to.
+// Alt+Enter toggles the display, except for a caption that asks not to.
 void toggleDisplay(Engine& e) {
-  if (e.app.caption.compare(0, 4, "QRX7") == 0) return;
-  runMenuCommand(e, e.app.fullScreen ? 40003 : 40002);
+  if (plat::windowCaption().compare(0, 4, "QRX7") == 0) return;
+  runMenuCommand(e, plat::fullScreen() ? kMenuWindow : kMenuFullScreen);
+}
+
+// Sets one of a group of menu choices and moves the check mark to it.
+void choose(Engine& e, int32_t& field, int32_t value, int32_t id, std::initializer_list<int32_t> group) {
+  field = value;
+  checkOne(e, id, group);
 }
 
 }  // namespace
@@ -112,23 +125,25 @@ void requestQuit(Engine& e) {
   plat::Answer a = plat::messageBox("終了確認", "終了しますか？", plat::Buttons::YesNo, plat::Icon::Question);
   if (a != plat::Answer::Yes) return;
   e.loop.quitRequested = 1;
-  throw ProgramExit{0, "quit"};
+  throw ProgramExit{0, ExitReason::Quit};
 }
 
 void runMenuCommand(Engine& e, int32_t id) {
-  PlayerSettings& st = e.app.settings;
+  if (id >= 0 && id < kMaxFontItems) listFontFaces(e);
   if (id >= 0 && id < int32_t(e.app.menu.fontNames.size())) {
-    st.fontFace = e.app.menu.fontNames[size_t(id)];
+    e.text.selectedFace = e.app.menu.fontNames[size_t(id)];
     checkFontItem(e, id);
     return;
   }
+  ReadingSettings& reading = e.text.reading;
+  SoundState& sound = e.sound;
   switch (id) {
-    case 40001: requestQuit(e); break;
-    case 40002:
+    case kMenuQuit: requestQuit(e); break;
+    case kMenuFullScreen:
       enterFullScreen(e);
       checkDisplayMode(e);
       break;
-    case 40003:
+    case kMenuWindow:
       if (e.app.menu.menuHidden) {
         e.app.menu.menuHidden = 0;
         syncMenu(e);
@@ -136,47 +151,31 @@ void runMenuCommand(Engine& e, int32_t id) {
       leaveFullScreen(e);
       checkDisplayMode(e);
       break;
-    case 40004:
-      st.fontFace.clear();
-      checkFontItem(e, 40004);
+    case kMenuDefaultFont:
+      e.text.selectedFace = e.text.defaultFace;
+      checkFontItem(e, kMenuDefaultFont);
       break;
-    case 40005: aboutBox(e); break;
-    case 40006: startSkip(e); break;
-    case 40007:
-      st.pageMode = 1;
-      checkOne(e, 40007, {40007, 40008});
+    case kMenuAbout: aboutBox(e); break;
+    case kMenuSkip: startSkip(e); break;
+    case kMenuPageAtATime: choose(e, reading.pageMode, 1, id, {kMenuPageAtATime, kMenuClickByClick}); break;
+    case kMenuClickByClick: choose(e, reading.pageMode, 0, id, {kMenuPageAtATime, kMenuClickByClick}); break;
+    case kMenuSpeedSlow: case kMenuSpeedNormal: case kMenuSpeedFast:
+      choose(e, reading.textSpeedChoice, id - kMenuSpeedSlow, id, {kMenuSpeedSlow, kMenuSpeedNormal, kMenuSpeedFast});
       break;
-    case 40008:
-      st.pageMode = 0;
-      checkOne(e, 40008, {40007, 40008});
+    case kMenuSoundOn: case kMenuSoundOff:
+      choose(e, sound.soundOn, id == kMenuSoundOn, id, {kMenuSoundOn, kMenuSoundOff});
       break;
-    case 40014: case 40015: case 40016:
-      st.textSpeedChoice = id - 40014;
-      checkOne(e, id, {40014, 40015, 40016});
+    case kMenuAutoMode: e.input.autoMode = 1; break;
+    case kMenuCdDrive: cdDriveDialog(e); break;
+    case kMenuCdOn: case kMenuCdOff: choose(e, sound.cdAudioOn, id == kMenuCdOn, id, {kMenuCdOn, kMenuCdOff}); break;
+    case kMenuVolume: volumeDialog(e); break;
+    case kMenuMarkRead: case kMenuMarkReadOff:
+      choose(e, e.save.readTextMarkingOn, id == kMenuMarkRead, id, {kMenuMarkRead, kMenuMarkReadOff});
       break;
-    case 40017: case 40018:
-      st.soundOn = id == 40017;
-      checkOne(e, id, {40017, 40018});
-      break;
-    case 40019: e.input.autoMode = 1; break;
-    case 40020: cdDriveDialog(e); break;
-    case 40021:
-      st.cdAudioOn = 1;
-      checkOne(e, 40021, {40021, 40022});
-      break;
-    case 40022:
-      st.cdAudioOn = 0;
-      checkOne(e, 40022, {40021, 40022});
-      break;
-    case 40024: volumeDialog(e); break;
-    case 40025: case 40026:
-      e.readTextMarkingOn = id == 40025;
-      checkOne(e, id, {40025, 40026});
-      break;
-    case 40028: askReset(e); break;
-    case 40029: toggleDisplay(e); break;
-    case 40030: textSpeedDialog(e); break;
-    case 40031: autoSpeedDialog(e); break;
+    case kMenuReset: askReset(e); break;
+    case kMenuToggleDisplay: toggleDisplay(e); break;
+    case kMenuTextSpeed: textSpeedDialog(e); break;
+    case kMenuAutoSpeed: autoSpeedDialog(e); break;
     default: break;
   }
 }
@@ -202,10 +201,12 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
       if (endsMode(e)) break;
       if (ev.button == 1) {
         in.clicked = 1;
-        e.app.lastClickX = ev.x;
-        e.app.lastClickY = ev.y;
+        ++in.clickCount;
+        in.lastClickX = ev.x;
+        in.lastClickY = ev.y;
       } else {
         in.rightClicked = 1;
+        ++in.rightClickCount;
       }
       break;
     case plat::EventType::Wheel:
@@ -216,7 +217,7 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
       if (ev.key == plat::KeyReturn) in.enterHeld = 1;
       // Alt+Enter is the accelerator of 40029, not a character.
       if (ev.key == plat::KeyReturn && plat::keyHeld(plat::KeyAlt)) {
-        runMenuCommand(e, 40029);
+        runMenuCommand(e, kMenuToggleDisplay);
         break;
       }
       if (int32_t ch = characterOf(ev.key); ch != 0) handleCharacter(e, ch);
@@ -224,7 +225,7 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
     case plat::EventType::KeyUp:
       if (ev.key == plat::KeyReturn) in.enterHeld = 0;
       // Releasing Alt shows a hidden full-screen bar.
-      if (ev.key == plat::KeyAlt && e.app.fullScreen && e.app.menu.menuHidden && !e.app.menu.menuBarRemoved) {
+      if (ev.key == plat::KeyAlt && plat::fullScreen() && e.app.menu.menuHidden && !e.app.menu.menuBarRemoved) {
         e.app.menu.menuHidden = 0;
         syncMenu(e);
       }
@@ -237,10 +238,9 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
   }
 }
 
-bool pumpOneEvent(Engine& e, plat::InputEvent* handled) {
+bool pumpOneEvent(Engine& e) {
   plat::InputEvent ev;
   if (!plat::pollEvent(ev)) return false;
-  if (handled) *handled = ev;
   handleEvent(e, ev);
   return true;
 }
@@ -248,23 +248,4 @@ bool pumpOneEvent(Engine& e, plat::InputEvent* handled) {
 void pumpEvents(Engine& e) {
   // Bounded, so a flood of events cannot starve the wait that pumps them.
   for (int i = 0; i < 64 && pumpOneEvent(e); ++i) {}
-}
-
-bool takeQueuedLeftRelease(Engine& e) {
-  // Looks through the whole queue, like a filtered peek, and keeps the order
-  // of everything else.
-  std::vector<plat::InputEvent> pending;
-  plat::InputEvent ev;
-  bool found = false;
-  while (pending.size() < 256 && plat::pollEvent(ev)) {
-    if (!found && ev.type == plat::EventType::ButtonUp && ev.button == 1) {
-      found = true;
-      e.input.mouseX = ev.x;
-      e.input.mouseY = ev.y;
-      continue;
-    }
-    pending.push_back(ev);
-  }
-  for (auto it = pending.rbegin(); it != pending.rend(); ++it) plat::pushBackEvent(*it);
-  return found;
 }

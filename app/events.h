@@ -9,14 +9,10 @@ struct Engine;
 
 // Handles one event the way the main window does.
 void handleEvent(Engine& e, const plat::InputEvent& event);
-// Takes and handles one pending event; false when none was pending. The
-// event handled is copied to `handled` when given.
-bool pumpOneEvent(Engine& e, plat::InputEvent* handled = nullptr);
+// Takes and handles one pending event; false when none was pending.
+bool pumpOneEvent(Engine& e);
 // Handles every pending event.
 void pumpEvents(Engine& e);
-// Removes a left-button release waiting at the front of the queue; true when
-// there was one (the trap check takes it before the window sees it).
-bool takeQueuedLeftRelease(Engine& e);
 // Runs a menu command by its id.
 void runMenuCommand(Engine& e, int32_t id);
 // The close box: asks "終了しますか？" and leaves the program on yes.

@@ -4,10 +4,17 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/app.h"
 #include "app/cli.h"
 #include "app/dump_state.h"
+#include "app/engine_host.h"
+#include "app/menu.h"
 #include "app/startup.h"
+#include "graphics/image.h"
+#include "graphics/screen.h"
 #include "platform/platform.h"
+#include "text/text_output.h"
+#include "text/text_window.h"
 
 namespace {
 
@@ -16,6 +23,47 @@ constexpr int64_t kHeadlessDefaultMaxMs = 3600 * 1000;  // a headless run never 
 bool isDirectory(const std::string& p) {
   std::error_code ec;
   return std::filesystem::is_directory(p, ec);
+}
+
+// Hands the command line's choices to the records that act on them; false
+// when the transcript cannot be written.
+bool applyRunOptions(Engine& e, const CommandLine& cl, bool headless) {
+  RunOptions& o = e.app.options;
+  o = cl.run;
+  o.headless = headless;
+  e.policy = cl.policy;
+  if (o.headless && e.policy.maxMs < 0) e.policy.maxMs = kHeadlessDefaultMaxMs;
+  e.input.answerClicks = o.autoClick;
+  if (o.transcriptPath == "-") {
+    e.text.transcript = stdout;
+  } else if (!o.transcriptPath.empty()) {
+    e.text.transcript = std::fopen(o.transcriptPath.c_str(), "w");
+    if (!e.text.transcript) {
+      std::fprintf(stderr, "lumora: cannot write %s\n", o.transcriptPath.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// What is written when the run is over: the rest of the transcript, the
+// screenshot and the state dump.
+void writeExitFiles(Engine& e) {
+  const RunOptions& o = e.app.options;
+  if (e.app.exitInfo.status == 3) std::fprintf(stderr, "lumora: run limit reached\n");
+  endTranscriptLine(e);
+  if (!o.screenshotPath.empty()) {
+    const Surface& d = e.screen.displaySurface;
+    if (!plat::writeImageFile(o.screenshotPath, {d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride})) {
+      std::fprintf(stderr, "lumora: cannot write the screenshot %s\n", o.screenshotPath.c_str());
+    }
+  }
+  if (!o.dumpStatePath.empty()) listFontFaces(e);  // the dump shows the whole menu bar
+  if (!o.dumpStatePath.empty() && !writeStateDump(e, o.dumpStatePath)) {
+    std::fprintf(stderr, "lumora: cannot write the state dump %s\n", o.dumpStatePath.c_str());
+  }
+  if (e.text.transcript && e.text.transcript != stdout) std::fclose(e.text.transcript);
+  e.text.transcript = nullptr;
 }
 
 }  // namespace
@@ -64,36 +112,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto engine = std::make_unique<Engine>();
+  EnginePtr engine = makeEngine();
   Engine& e = *engine;
-  e.options = cl.run;
-  e.options.headless = po.backend == plat::Backend::Headless;
-  if (e.options.headless && e.options.maxMs < 0) e.options.maxMs = kHeadlessDefaultMaxMs;
-  if (e.options.transcriptPath == "-") {
-    e.transcript = stdout;
-  } else if (!e.options.transcriptPath.empty()) {
-    e.transcript = std::fopen(e.options.transcriptPath.c_str(), "w");
-    if (!e.transcript) {
-      std::fprintf(stderr, "lumora: cannot write %s\n", e.options.transcriptPath.c_str());
-      plat::shutdown();
-      return 2;
-    }
+  if (!applyRunOptions(e, cl, po.backend == plat::Backend::Headless)) {
+    plat::shutdown();
+    return 2;
   }
-
   int status = runProgram(e);
-
-  if (e.exitInfo.status == 3) std::fprintf(stderr, "lumora: run limit reached\n");
-  if (!e.options.screenshotPath.empty()) {
-    const Surface& d = e.screen.displaySurface;
-    if (!plat::writeImageFile(e.options.screenshotPath,
-                              {d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride})) {
-      std::fprintf(stderr, "lumora: cannot write the screenshot %s\n", e.options.screenshotPath.c_str());
-    }
-  }
-  if (!e.options.dumpStatePath.empty() && !writeStateDump(e, e.options.dumpStatePath)) {
-    std::fprintf(stderr, "lumora: cannot write the state dump %s\n", e.options.dumpStatePath.c_str());
-  }
-  if (e.transcript && e.transcript != stdout) std::fclose(e.transcript);
+  writeExitFiles(e);
   plat::shutdown();
   return status;
 }

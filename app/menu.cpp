@@ -6,16 +6,18 @@
 #include <cctype>
 #include <string>
 
+#include "app/app.h"
 #include "app/events.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/values.h"
+#include "engine/wait.h"
+#include "save/save_state.h"
+#include "sound/sound.h"
+#include "text/text_window.h"
 
 namespace {
 
-constexpr int32_t kDefaultFontId = 40004;
-constexpr int32_t kAutoModeId = 40019;
-constexpr int32_t kVolumeDialogId = 40024;
 constexpr int32_t kExtendedCheckPositions = 10;  // bar positions `game` looks at
 
 plat::MenuItem command(const char* caption, int32_t id, bool checked = false) {
@@ -34,35 +36,55 @@ plat::MenuItem popup(const char* caption, std::vector<plat::MenuItem> items) {
   return item;
 }
 
-// Fills a Font menu: one entry per Japanese fixed-pitch face (ids from 0 in
-// the order listed), then "デフォルト", checked.
-void fillFontMenu(Engine& e, plat::MenuItem& fontMenu) {
+// The faces of a Font menu: one entry per Japanese fixed-pitch face, ids
+// from 0 in the order listed; their CP932 names go to fontNames.
+std::vector<plat::MenuItem> listFaces(Engine& e) {
   MenuState& m = e.app.menu;
   m.fontNames.clear();
-  fontMenu.items.clear();
+  std::vector<plat::MenuItem> faces;
   for (const std::string& face : plat::japaneseFixedPitchFaces(size_t(kMaxFontItems))) {
-    std::string cp932 = plat::utf8ToCp932(face).substr(0, size_t(kMaxFaceNameBytes));
-    fontMenu.items.push_back(command(face.c_str(), int32_t(m.fontNames.size())));
-    m.fontNames.push_back(cp932);
+    faces.push_back(command(face.c_str(), int32_t(m.fontNames.size())));
+    m.fontNames.push_back(plat::utf8ToCp932(face).substr(0, size_t(kMaxFaceNameBytes)));
   }
-  fontMenu.items.push_back(command("デフォルト", kDefaultFontId, true));
+  m.fontsListed = 1;
+  return faces;
 }
 
-std::vector<plat::MenuItem> builtinBar(Engine& e, bool fullScreen) {
-  plat::MenuItem fonts = popup("フォント", {});
-  fillFontMenu(e, fonts);
+// Fills a Font menu: the faces, then "デフォルト", checked.
+void fillFontMenu(Engine& e, plat::MenuItem& fontMenu) {
+  fontMenu.items = listFaces(e);
+  fontMenu.items.push_back(command("デフォルト", kMenuDefaultFont, true));
+}
+
+// The popup holding the default-face entry, where the faces go.
+plat::MenuItem* defaultFontPopup(std::vector<plat::MenuItem>& items) {
+  for (plat::MenuItem& item : items) {
+    if (!item.popup) continue;
+    for (const plat::MenuItem& entry : item.items) {
+      if (!entry.popup && entry.id == kMenuDefaultFont) return &item;
+    }
+    if (plat::MenuItem* inner = defaultFontPopup(item.items)) return inner;
+  }
+  return nullptr;
+}
+
+// The built-in bar. Its Font menu holds the default entry until the faces
+// are listed (listing them asks fontconfig to load its configuration, which
+// would cost every start-up).
+std::vector<plat::MenuItem> builtinBar(bool fullScreen) {
+  plat::MenuItem fonts = popup("フォント", {command("デフォルト", kMenuDefaultFont, true)});
   return {
-      popup("画面", {command("フルスクリーン", 40002, fullScreen), command("ウィンドウ", 40003, !fullScreen)}),
+      popup("画面", {command("フルスクリーン", kMenuFullScreen, fullScreen), command("ウィンドウ", kMenuWindow, !fullScreen)}),
       fonts,
-      popup("表示形式", {command("デフォルト", 40008, true), command("一ページごと", 40007)}),
-      popup("文字速度", {command("低速", 40014), command("普通", 40015, true), command("高速", 40016)}),
-      popup("ボリューム", {command("オン", 40017, true), command("オフ", 40018), command("ボリューム", kVolumeDialogId)}),
-      command("選択肢まで進む", 40006),
-      command("オートモード", kAutoModeId),
-      popup("CD-DA", {command("演奏ドライブ選択", 40020),
-                      popup("CD-DA再生", {command("オン", 40021, true), command("オフ", 40022)})}),
-      command("バージョン情報", 40005),
-      command("終了", 40001),
+      popup("表示形式", {command("デフォルト", kMenuClickByClick, true), command("一ページごと", kMenuPageAtATime)}),
+      popup("文字速度", {command("低速", kMenuSpeedSlow), command("普通", kMenuSpeedNormal, true), command("高速", kMenuSpeedFast)}),
+      popup("ボリューム", {command("オン", kMenuSoundOn, true), command("オフ", kMenuSoundOff), command("ボリューム", kMenuVolume)}),
+      command("選択肢まで進む", kMenuSkip),
+      command("オートモード", kMenuAutoMode),
+      popup("CD-DA", {command("演奏ドライブ選択", kMenuCdDrive),
+                      popup("CD-DA再生", {command("オン", kMenuCdOn, true), command("オフ", kMenuCdOff)})}),
+      command("バージョン情報", kMenuAbout),
+      command("終了", kMenuQuit),
   };
 }
 
@@ -84,7 +106,7 @@ void collectChecked(const std::vector<plat::MenuItem>& items, std::vector<int32_
 // while hidden, not at all without a menu.
 bool barShown(const Engine& e) {
   const MenuState& m = e.app.menu;
-  return m.hasMenu && !(e.app.fullScreen && m.menuHidden);
+  return m.hasMenu && !(plat::fullScreen() && m.menuHidden);
 }
 
 // insertmenu keywords and their command ids.
@@ -93,11 +115,11 @@ struct MenuKeyword {
   int32_t id;
 };
 constexpr MenuKeyword kMenuKeywords[] = {
-    {"RESET", 40028}, {"END", 40001}, {"FULL", 40002}, {"WINDOW", 40003}, {"VERSION", 40005},
-    {"SKIP", 40006}, {"AUTO", 40019}, {"CDDRIVE", 40020}, {"DWAVEVOLUME", 40024}, {"WAVEON", 40017},
-    {"WAVEOFF", 40018}, {"CDOFF", 40022}, {"TEXTSLOW", 40014}, {"TEXTMIDDLE", 40015}, {"TEXTFAST", 40016},
-    {"CLICKDEF", 40008}, {"CLICKPAGE", 40007}, {"KIDOKUON", 40025}, {"KIDOKUOFF", 40026}, {"TEXTSPEED", 40030},
-    {"AUTOSPEED", 40031}, {"CDON", 40021},
+    {"RESET", kMenuReset}, {"END", kMenuQuit}, {"FULL", kMenuFullScreen}, {"WINDOW", kMenuWindow}, {"VERSION", kMenuAbout},
+    {"SKIP", kMenuSkip}, {"AUTO", kMenuAutoMode}, {"CDDRIVE", kMenuCdDrive}, {"DWAVEVOLUME", kMenuVolume}, {"WAVEON", kMenuSoundOn},
+    {"WAVEOFF", kMenuSoundOff}, {"CDOFF", kMenuCdOff}, {"TEXTSLOW", kMenuSpeedSlow}, {"TEXTMIDDLE", kMenuSpeedNormal}, {"TEXTFAST", kMenuSpeedFast},
+    {"CLICKDEF", kMenuClickByClick}, {"CLICKPAGE", kMenuPageAtATime}, {"KIDOKUON", kMenuMarkRead}, {"KIDOKUOFF", kMenuMarkReadOff}, {"TEXTSPEED", kMenuTextSpeed},
+    {"AUTOSPEED", kMenuAutoSpeed}, {"CDON", kMenuCdOn},
 };
 
 // resetmenu: a new, empty bar of the script's own; only once.
@@ -107,6 +129,7 @@ void cmdResetmenu(Engine& e) {
   m.menuCustomised = 1;
   m.bar.clear();
   m.fontNames.clear();
+  m.fontsListed = 1;  // a FONT item of the script's bar lists them when it is inserted
   m.hasMenu = 0;  // the old bar is gone; `game` attaches the new one
   syncMenu(e);
 }
@@ -173,10 +196,10 @@ void cmdKillmenu(Engine& e) {
 template <int32_t Id>
 void cmdMenuCommand(Engine& e) {
   pumpEvents(e);
-  plat::sleepMs(1);
+  waitUntil(e, plat::nowMs() + 1);
   runMenuCommand(e, Id);
   pumpEvents(e);
-  plat::sleepMs(1);
+  waitUntil(e, plat::nowMs() + 1);
 }
 
 const CommandDef kDefs[] = {
@@ -184,50 +207,71 @@ const CommandDef kDefs[] = {
     {"insertmenu", cmdInsertmenu},
     {"deletemenu", cmdDeletemenu},
     {"killmenu", cmdKillmenu},
-    {"menu_full", cmdMenuCommand<40002>},
-    {"menu_window", cmdMenuCommand<40003>},
-    {"menu_end", cmdMenuCommand<40001>},
-    {"menu_click_def", cmdMenuCommand<40008>},
-    {"menu_click_page", cmdMenuCommand<40007>},
-    {"menu_automode", cmdMenuCommand<40019>},
-    {"menu_dwavvol", cmdMenuCommand<40024>},
-    {"menu_cd_on", cmdMenuCommand<40021>},
-    {"menu_cd_off", cmdMenuCommand<40022>},
+    {"menu_full", cmdMenuCommand<kMenuFullScreen>},
+    {"menu_window", cmdMenuCommand<kMenuWindow>},
+    {"menu_end", cmdMenuCommand<kMenuQuit>},
+    {"menu_click_def", cmdMenuCommand<kMenuClickByClick>},
+    {"menu_click_page", cmdMenuCommand<kMenuPageAtATime>},
+    {"menu_automode", cmdMenuCommand<kMenuAutoMode>},
+    {"menu_dwavvol", cmdMenuCommand<kMenuVolume>},
+    {"menu_cd_on", cmdMenuCommand<kMenuCdOn>},
+    {"menu_cd_off", cmdMenuCommand<kMenuCdOff>},
 };
 
 }  // namespace
 
 const CommandGroup kMenuCommands = makeCommandGroup(kDefs);
 
-void syncMenu(Engine& e) { plat::setMenuBar(e.app.menu.bar, barShown(e)); }
+void listFontFaces(Engine& e) {
+  MenuState& m = e.app.menu;
+  if (m.fontsListed) return;
+  std::vector<plat::MenuItem> faces = listFaces(e);
+  if (plat::MenuItem* fonts = defaultFontPopup(m.bar)) fonts->items.insert(fonts->items.begin(), faces.begin(), faces.end());
+  syncMenu(e);
+}
+
+void syncMenu(Engine& e) {
+  // A window shows the bar, and with it the faces.
+  if (!e.app.menu.fontsListed && plat::backend() == plat::Backend::Sdl) return listFontFaces(e);
+  const MenuState& m = e.app.menu;
+  // `textspeeddefault` and `!sd` fall back to the slow speed without the item.
+  e.text.reading.speedItemRemoved = (m.menuCustomised && !m.speedMenuUsed) || m.menuBarRemoved;
+  plat::setMenuBar(m.bar, barShown(e));
+}
 
 void startMenuCycle(Engine& e) {
   MenuState& m = e.app.menu;
-  if (e.app.cycleCount == 1) e.app.fullScreen = plat::fullScreen() ? 1 : 0;
   m = MenuState{};
-  m.menuHidden = e.app.fullScreen;
-  m.bar = builtinBar(e, e.app.fullScreen != 0);
+  m.menuHidden = plat::fullScreen();
+  m.bar = builtinBar(plat::fullScreen());
   syncMenu(e);
 }
 
 void applyGameMenu(Engine& e) {
   MenuState& m = e.app.menu;
-  const PlayerSettings& st = e.app.settings;
+  const ReadingSettings& reading = e.text.reading;
+  const SoundState& sound = e.sound;
   if (m.menuBarRemoved) m.hasMenu = 0;
   // `game` makes the default face the current one; a face chosen earlier
   // that the menu does not list leaves no entry current.
-  m.currentFontItem = st.fontFace.empty() ? kDefaultFontId : -1;
+  bool defaultFace = e.text.selectedFace == e.text.defaultFace;
+  m.currentFontItem = defaultFace ? kMenuDefaultFont : -1;
   if (m.menuCustomised) {
     if (!m.menuBarRemoved) m.hasMenu = 1;
     syncMenu(e);
-    int32_t font = kDefaultFontId;
-    if (!st.fontFace.empty()) {
-      auto it = std::find(m.fontNames.begin(), m.fontNames.end(), st.fontFace);
+    int32_t font = kMenuDefaultFont;
+    if (!defaultFace) {
+      listFontFaces(e);
+      auto it = std::find(m.fontNames.begin(), m.fontNames.end(), e.text.selectedFace);
       font = it == m.fontNames.end() ? -1 : int32_t(it - m.fontNames.begin());
     }
-    const int32_t ids[] = {e.app.fullScreen ? 40002 : 40003, st.soundOn ? 40017 : 40018,
-                           e.readTextMarkingOn ? 40025 : 40026, st.cdAudioOn ? 40021 : 40022,
-                           st.pageMode ? 40007 : 40008, 40014 + std::clamp(st.textSpeedChoice, 0, 2), font};
+    // The script's own bar shows the settings as they are.
+    const int32_t ids[] = {plat::fullScreen() ? kMenuFullScreen : kMenuWindow,
+                           sound.soundOn ? kMenuSoundOn : kMenuSoundOff,
+                           e.save.readTextMarkingOn ? kMenuMarkRead : kMenuMarkReadOff,
+                           sound.cdAudioOn ? kMenuCdOn : kMenuCdOff,
+                           reading.pageMode ? kMenuPageAtATime : kMenuClickByClick,
+                           kMenuSpeedSlow + std::clamp(reading.textSpeedChoice, 0, 2), font};
     for (int32_t id : ids) {
       if (id >= 0) runMenuCommand(e, id);
     }
@@ -235,10 +279,10 @@ void applyGameMenu(Engine& e) {
   if (!e.app.modes.ext) {
     std::vector<plat::MenuItem>& bar = m.bar;
     for (size_t pos = 0; pos < size_t(kExtendedCheckPositions) && pos < bar.size(); ++pos) {
-      if (!bar[pos].popup && bar[pos].id == kAutoModeId) bar.erase(bar.begin() + long(pos));
+      if (!bar[pos].popup && bar[pos].id == kMenuAutoMode) bar.erase(bar.begin() + long(pos));
       if (pos >= bar.size()) break;
       std::vector<plat::MenuItem>& sub = bar[pos].items;
-      if (bar[pos].popup && sub.size() > 2 && !sub[2].popup && sub[2].id == kVolumeDialogId) sub.erase(sub.begin() + 2);
+      if (bar[pos].popup && sub.size() > 2 && !sub[2].popup && sub[2].id == kMenuVolume) sub.erase(sub.begin() + 2);
     }
   }
   syncMenu(e);
@@ -250,8 +294,9 @@ void checkOne(Engine& e, int32_t id, std::initializer_list<int32_t> group) {
 }
 
 void checkFontItem(Engine& e, int32_t id) {
+  listFontFaces(e);
   MenuState& m = e.app.menu;
-  setChecked(m.bar, kDefaultFontId, id == kDefaultFontId);
+  setChecked(m.bar, kMenuDefaultFont, id == kMenuDefaultFont);
   for (int32_t i = 0; i < int32_t(m.fontNames.size()); ++i) setChecked(m.bar, i, i == id);
   m.currentFontItem = id;
   syncMenu(e);

@@ -23,5 +23,12 @@ void syncMenu(Engine& e);
 void checkOne(Engine& e, int32_t id, std::initializer_list<int32_t> group);
 // Checks the Font-menu entry `id` (0-179 or 40004) alone.
 void checkFontItem(Engine& e, int32_t id);
+// Lists the faces in the Font menu, the first time it is needed (a window
+// showing the bar, a Font-menu command, the state dump).
+void listFontFaces(Engine& e);
 // Every checked command id of the bar, ascending.
 std::vector<int32_t> checkedMenuIds(const Engine& e);
+
+// The menu-bar commands.
+struct CommandGroup;
+extern const CommandGroup kMenuCommands;

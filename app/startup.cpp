@@ -4,22 +4,28 @@
 
 #include <cstdio>
 
+#include "app/app.h"
 #include "app/dump_state.h"
 #include "app/events.h"
-#include "archive/archive.h"
 #include "app/menu.h"
+#include "archive/archive.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "text/text_window.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
 #include "engine/values.h"
+#include "engine/variable_commands.h"
+#include "engine/wait.h"
 #include "graphics/effects.h"
 #include "graphics/image.h"
 #include "graphics/scene.h"
-#include "engine/variable_commands.h"
+#include "graphics/screen.h"
+#include "interp/main_loop.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
+#include "save/save_state.h"
+#include "sound/sound.h"
+#include "text/click_wait.h"
+#include "text/text_window.h"
 
 namespace {
 
@@ -35,38 +41,60 @@ void readConfigFile(Engine& e) {
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    if (text.compare(pos, 9, "cdfadeoff") == 0) e.app.cdFadeOff = 1;
+    if (text.compare(pos, 9, "cdfadeoff") == 0) e.sound.cdFadeOff = 1;
     pos = end + 1;
   }
 }
 
-void createScreen(Engine& e) {
-  createScreenBuffers(e.screen, e.app.screenWidth, e.app.screenHeight);
+const char* exitReasonName(ExitReason reason) {
+  switch (reason) {
+    case ExitReason::End: return "end";
+    case ExitReason::Quit: return "quit";
+    case ExitReason::Limit: return "limit";
+    case ExitReason::Signal: return "signal";
+  }
+  return "end";
+}
+
+// The script's header decides the window's size; a later cycle resizes it
+// when the header changed.
+void applyScreenSize(Engine& e, const ScriptHeader& header) {
+  int32_t oldWidth = e.screen.width, oldHeight = e.screen.height;
+  e.screen.width = header.width;
+  e.screen.height = header.height;
+  if (e.app.cycleCount == 1) plat::openWindow(header.width, header.height);
+  else if (oldWidth != header.width || oldHeight != header.height) plat::resizeWindow(header.width, header.height);
+}
+
+// The first presentation, then a pause with the window shown before the game starts.
+void startupPause(Engine& e) {
+  presentDisplay(e);
+  waitUntil(e, plat::nowMs() + kStartupPauseMs);
 }
 
 }  // namespace
 
-void presentDisplay(Engine& e) {
-  const Surface& d = e.screen.displaySurface;
-  if (!d.hasImage) return;
-  plat::presentFrame({d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride});
-}
-
 void assignCycleDefaults(Engine& e) {
   // What outlives a cycle: the run's options, the one-time settings, global
-  // variables and the logs.
-  App kept = e.app;
-  e.app = App{};
-  e.app.cdFadeOff = kept.cdFadeOff;
+  // variables, the read-text marks and the logs.
+  AppState kept = std::move(e.app);
+  e.app = AppState{};
+  e.app.options = std::move(kept.options);
+  e.app.exitInfo = std::move(kept.exitInfo);
   e.app.debugMarker = kept.debugMarker;
-  e.app.fullScreen = kept.fullScreen;
   e.app.cycleCount = kept.cycleCount;
-  int64_t steps = e.loop.steps;
-  e.loop = LoopState{};
-  e.loop.steps = steps;
+  LoopState loop = LoopState{};
+  loop.steps = e.loop.steps;
+  loop.dispatchCache = std::move(e.loop.dispatchCache);
+  e.loop = std::move(loop);
   e.traps = TrapState{};
+  bool answerClicks = e.input.answerClicks;
   e.input = InputState{};
-  e.readTextMarkingOn = 1;
+  e.input.answerClicks = answerClicks;
+  startSaveCycle(e.save);
+  int32_t cdFadeOff = e.sound.cdFadeOff;
+  e.sound = SoundState{};
+  e.sound.cdFadeOff = cdFadeOff;
   clearDeclarations(e);
   e.scene = SceneState{};
   e.effects = EffectState{};
@@ -78,45 +106,36 @@ void assignCycleDefaults(Engine& e) {
 void runStartupCycle(Engine& e) {
   assignCycleDefaults(e);
   ++e.app.cycleCount;
-  int32_t oldWidth = e.app.screenWidth, oldHeight = e.app.screenHeight;
-  loadScript(e);
+  ScriptHeader header = loadScript(e);
   clearDispatchCache(e);
-  if (e.app.cycleCount == 1) plat::openWindow(e.app.screenWidth, e.app.screenHeight);
-  else if (oldWidth != e.app.screenWidth || oldHeight != e.app.screenHeight) {
-    plat::resizeWindow(e.app.screenWidth, e.app.screenHeight);
-  }
+  applyScreenSize(e, header);
   startMenuCycle(e);
-  createScreen(e);
+  createScreenBuffers(e.screen, header.width, header.height);
   startTextCycle(e);
   clearLocalVariables(e);
   // Global variables come from "gloval.sav" once; later cycles keep the values
   // in memory, which are newer than the file until it is written at exit.
   if (e.app.cycleCount == 1) loadGlobalVariables(e);
-  e.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
+  e.save.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
   e.loop.resetRequested = 0;
   buildLabelTable(e);
-  std::string saveDirBefore = e.app.saveDir;
-  runMainLoop(e, 1);
+  std::string saveDirBefore = e.save.saveDir;
+  runMainLoop(e, RunMode::Define);
   // `savedir` in the define block moves the save folder: the global
   // variables of the first cycle come from the new one.
-  if (e.app.cycleCount == 1 && e.app.saveDir != saveDirBefore) loadGlobalVariables(e);
+  if (e.app.cycleCount == 1 && e.save.saveDir != saveDirBefore) loadGlobalVariables(e);
   buildArchiveIndexAtGameStart(e);
-  presentDisplay(e);
-  for (uint32_t waited = 0; waited < kStartupPauseMs; waited += 10) {
-    plat::sleepMs(10);
-    pollWait(e);
-  }
+  startupPause(e);
   while (!e.loop.resetRequested) {
     resetToStart(e);
-    plat::sleepMs(5);
-    runMainLoop(e, 0);
+    runMainLoop(e, RunMode::Game);
   }
 }
 
 int runProgram(Engine& e) {
   if (!plat::acquireInstanceLock()) {
     plat::messageBox("起動エラー", "同時に二つ実行しないでください", plat::Buttons::Ok, plat::Icon::Error);
-    e.exitInfo = {2, "error", "起動エラー", "同時に二つ実行しないでください"};
+    e.app.exitInfo = {2, "error", "起動エラー", "同時に二つ実行しないでください"};
     return 2;
   }
   seedRandom(e, plat::nowMs());
@@ -125,16 +144,16 @@ int runProgram(Engine& e) {
   try {
     for (;;) runStartupCycle(e);
   } catch (const ScriptError& err) {
-    e.exitInfo = {1, "error", err.title, err.message};
-    // Stop the game before the box, like the original: the box shows the report.
+    e.app.exitInfo = {1, "error", err.title, err.message};
+    // The game has stopped before the box appears: the box is the report.
     std::string bodyUtf8 = plat::cp932ToUtf8(err.body);
     plat::messageBox(err.title, bodyUtf8, plat::Buttons::Ok, plat::Icon::Error);
   } catch (const ProgramExit& ex) {
-    e.exitInfo = {ex.status, ex.reason, "", ""};
+    e.app.exitInfo = {ex.status, exitReasonName(ex.reason), "", ""};
   }
   savePersistentData(e);
   plat::releaseInstanceLock();
-  return e.exitInfo.status;
+  return e.app.exitInfo.status;
 }
 
 namespace {
@@ -153,20 +172,20 @@ void cmdModeWaveDemo(Engine& e) { e.app.modes.waveDemo = 1; }
 void cmdUsewheel(Engine& e) { e.app.modes.useWheel = 1; }
 void cmdUseescspc(Engine& e) { e.app.modes.useEscSpc = 1; }
 void cmdNodv(Engine& e) { e.app.modes.noDv = 1; }
-void cmdCtrlalt(Engine& e) { e.app.modes.ctrlAlt = 1; }
+void cmdCtrlalt(Engine& e) { e.input.skipNeedsAlt = 1; }
 void cmdModeMerilo(Engine& e) { e.app.modes.merilo = 1; }
-void cmdModeOvan(Engine& e) { e.app.modes.ovan = 1; }
-void cmdErrorsave(Engine& e) { e.app.errorSaveOn = 1; }
+void cmdModeOvan(Engine& e) { e.scene.modeOvan = 1; }
+void cmdErrorsave(Engine& e) { e.save.errorSaveOn = 1; }
 
 // savedir "folder": saves and the persistent files go there; the log file
 // names are formed before the trailing '\' is removed.
 void cmdSavedir(Engine& e) {
   std::string dir;
   readString(e, dir);
-  e.app.fileLogName = dir + "\\Lumoflog.dat";
-  e.app.labelLogName = dir + "\\Lumollog.dat";
+  e.save.fileLogName = dir + "\\Lumoflog.dat";
+  e.save.labelLogName = dir + "\\Lumollog.dat";
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  e.app.saveDir = dir;
+  e.save.saveDir = dir;
 }
 
 // versionstr "line 1", "line 2": the About box text.
@@ -182,7 +201,7 @@ void cmdVersionstr(Engine& e) {
 void cmdMinimizewindow(Engine& e) { plat::minimizeWindow(); }
 
 const CommandDef kDefs[] = {
-    {"game", cmdGame}, {"definereset", cmdDefinereset}, {"mode_ext", cmdModeExt},
+    {"game", cmdGame}, {"automode", cmdModeExt}, {"definereset", cmdDefinereset}, {"mode_ext", cmdModeExt},
     {"mode_wave_demo", cmdModeWaveDemo}, {"usewheel", cmdUsewheel}, {"useescspc", cmdUseescspc},
     {"nodv", cmdNodv}, {"ctrlalt", cmdCtrlalt}, {"errorsave", cmdErrorsave}, {"savedir", cmdSavedir},
     {"mode_merilo", cmdModeMerilo}, {"mode_ovan", cmdModeOvan}, {"versionstr", cmdVersionstr},

@@ -12,5 +12,7 @@ int runProgram(Engine& e);
 void assignCycleDefaults(Engine& e);
 // One start-up cycle: returns when `definereset` asks for the next one.
 void runStartupCycle(Engine& e);
-// Shows the current display surface in the window.
-void presentDisplay(Engine& e);
+
+// The start-up and mode commands.
+struct CommandGroup;
+extern const CommandGroup kStartupCommands;

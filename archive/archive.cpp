@@ -15,7 +15,7 @@ constexpr size_t kRecordFixedBytes = 13;      // kind (1), offset, stored and un
 constexpr size_t kPlainRecordFixedBytes = 8;  // plain archives: offset and length
 constexpr const char* kPlainArchivePlugin = "lumounarc.dll";
 
-bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 uint32_t bigEndian16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 uint32_t bigEndian32(const uint8_t* p) {
@@ -445,10 +445,10 @@ bool readArchiveEntry(const ArchiveSet& set, const ArchiveEntry& entry, const st
 }
 
 bool readArchivePicture(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
-                        Surface& surface, std::string& error) {
+                        Bitmap& picture, std::string& error) {
   std::vector<uint8_t> stored;
   if (!readArchiveEntryStored(set, entry, archiveHostPath, stored, error)) return false;
-  return spbDecode(stored.data(), stored.size(), surface, error);
+  return spbDecode(stored.data(), stored.size(), picture, error);
 }
 
 bool extractToTemp(const ArchiveSet& set, std::string_view cp932Name, const std::string& tempFolderHostPath,

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/surface.h"
+#include "archive/bitmap.h"
 
 constexpr int32_t kArchiveNumbered = 10;          // arc.lar, arc1.lar … arc9.lar
 constexpr int32_t kExtraArchiveNumber = 10;       // arc.lar of the additional folder
@@ -136,7 +136,7 @@ bool readArchiveEntry(const ArchiveSet& set, const ArchiveEntry& entry, const st
                       std::vector<uint8_t>& bytes, std::string& error);
 // An SPB entry decoded into a 24-bit picture.
 bool readArchivePicture(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
-                        Surface& surface, std::string& error);
+                        Bitmap& picture, std::string& error);
 
 // Makes an archived file (archives first, then the foreign archives) a real
 // file in `tempFolderHostPath`, named by the last component of `cp932Name`, and
@@ -167,3 +167,7 @@ struct Engine;
 void startArchiveCycle(Engine& e);
 // Builds the index once, when the game first starts, if archives are on.
 void buildArchiveIndexAtGameStart(Engine& e);
+
+// The archive commands.
+struct CommandGroup;
+extern const CommandGroup kArchiveCommands;

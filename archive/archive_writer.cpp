@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kBmpHeaderBytes = 54;     // file header (14) + info header (40)
-constexpr uint32_t kBmpInfoBytes = 40;
 constexpr uint64_t kMaxArchiveOffset = 0xFFFFFFFFull;
 
 // Extensions whose archived bytes the image loader hands on undecoded (to the
@@ -20,18 +18,6 @@ constexpr uint64_t kMaxArchiveOffset = 0xFFFFFFFFull;
 constexpr std::array<std::string_view, 9> kRawPictureExtensions = {"jpg", "jpeg", "png", "gif", "tga",
                                                                     "tif", "tiff", "webp", "pic"};
 
-uint32_t littleEndian32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint32_t littleEndian16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-
-void putLittle32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-void putLittle16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
 void putBig32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -46,50 +32,14 @@ std::string extensionOf(std::string_view normalizedName) {
 // SPB stands in for a BMP only when the picture it decodes to is the one the
 // BMP loader would have produced.
 bool spbCodes(const std::vector<uint8_t>& bmp, std::vector<uint8_t>& coded) {
-  Surface picture;
+  Bitmap picture;
   std::string error;
-  if (!bmpToSurface(bmp, picture) || !spbEncode(picture, coded, error)) return false;
-  return true;
+  if (bmp.size() < 2 || bmp[0] != 'B' || bmp[1] != 'M') return false;
+  if (!decodeBmp(bmp.data(), bmp.size(), picture, error) || picture.bitCount != 24) return false;
+  return spbEncode(picture, coded, error);
 }
 
 }  // namespace
-
-bool bmpToSurface(const std::vector<uint8_t>& bmp, Surface& surface) {
-  if (bmp.size() < kBmpHeaderBytes || bmp[0] != 'B' || bmp[1] != 'M') return false;
-  const uint8_t* h = bmp.data();
-  int32_t width = int32_t(littleEndian32(h + 18));
-  int32_t height = int32_t(littleEndian32(h + 22));
-  if (littleEndian32(h + 10) != kBmpHeaderBytes || littleEndian32(h + 14) != kBmpInfoBytes) return false;
-  if (littleEndian16(h + 26) != 1 || littleEndian16(h + 28) != 24 || littleEndian32(h + 30) != 0) return false;
-  if (littleEndian32(h + 46) != 0) return false;  // a palette on a 24-bit file moves the pixels
-  if (width < 1 || height < 1 || width > kSpbMaxSide || height > kSpbMaxSide) return false;
-  uint64_t stride = (uint64_t(width) * 24 + 31) / 32 * 4;
-  uint64_t imageSize = stride * uint64_t(height);
-  uint32_t declared = littleEndian32(h + 34);
-  if ((declared != 0 && declared != imageSize) || bmp.size() - kBmpHeaderBytes < imageSize) return false;
-  createSurface(surface, width, height, 24);
-  std::memcpy(surface.bitmap.pixels.data(), h + kBmpHeaderBytes, size_t(imageSize));
-  return true;
-}
-
-void surfaceToBmp(const Surface& surface, std::vector<uint8_t>& bmp) {
-  const Bitmap& b = surface.bitmap;
-  uint32_t imageSize = uint32_t(b.stride) * uint32_t(b.height);
-  bmp.clear();
-  bmp.reserve(kBmpHeaderBytes + imageSize);
-  bmp.push_back('B');
-  bmp.push_back('M');
-  putLittle32(bmp, uint32_t(kBmpHeaderBytes) + imageSize);
-  putLittle32(bmp, 0);
-  putLittle32(bmp, kBmpHeaderBytes);
-  putLittle32(bmp, kBmpInfoBytes);
-  putLittle32(bmp, uint32_t(b.width));
-  putLittle32(bmp, uint32_t(b.height));
-  putLittle16(bmp, 1);
-  putLittle16(bmp, 24);
-  for (int i = 0; i < 6; ++i) putLittle32(bmp, i == 1 ? imageSize : 0);  // compression, size, ppm, colours
-  bmp.insert(bmp.end(), b.pixels.begin(), b.pixels.begin() + imageSize);
-}
 
 bool packArchiveEntry(std::string_view cp932Name, const std::vector<uint8_t>& bytes, PackedEntry& packed,
                       std::string& error) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "graphics/surface.h"
 
 // A file to pack: its name inside the archive (CP932, either separator) and its bytes.
 struct ArchiveSource {
@@ -41,8 +40,3 @@ bool buildArchiveFile(const std::vector<PackedEntry>& entries, uint32_t prefixBy
 bool writeArchive(const std::vector<ArchiveSource>& sources, uint32_t prefixBytes, std::vector<uint8_t>& file,
                   std::string& error);
 
-// Reads an uncompressed 24-bit BMP file image whose pixels follow the 54-byte
-// headers (the only kind SPB can stand in for). False for any other BMP.
-bool bmpToSurface(const std::vector<uint8_t>& bmp, Surface& surface);
-// A 24-bit picture as a BMP file image.
-void surfaceToBmp(const Surface& surface, std::vector<uint8_t>& bmp);

@@ -146,7 +146,7 @@ void encodePlane(const Bitmap& b, int32_t channel, SpbWriter& out) {
 
 }  // namespace
 
-bool spbDecode(const uint8_t* data, size_t size, Surface& surface, std::string& error, bool* truncated) {
+bool spbDecode(const uint8_t* data, size_t size, Bitmap& picture, std::string& error, bool* truncated) {
   if (size < size_t(kSpbHeaderBytes)) {
     error = "SPB picture shorter than its 4-byte header";
     return false;
@@ -162,14 +162,13 @@ bool spbDecode(const uint8_t* data, size_t size, Surface& surface, std::string& 
     error = "SPB picture too large (" + std::to_string(width) + "x" + std::to_string(height) + ")";
     return false;
   }
-  createSurface(surface, width, height, 24);
-  for (int32_t channel = 0; channel < 3; ++channel) decodePlane(in, surface.bitmap, channel);
+  createBitmap(picture, width, height, 24);
+  for (int32_t channel = 0; channel < 3; ++channel) decodePlane(in, picture, channel);
   if (truncated) *truncated = in.exhausted;
   return true;
 }
 
-bool spbEncode(const Surface& surface, std::vector<uint8_t>& output, std::string& error) {
-  const Bitmap& b = surface.bitmap;
+bool spbEncode(const Bitmap& b, std::vector<uint8_t>& output, std::string& error) {
   if (b.bitCount != 24) {
     error = "SPB holds 24-bit pictures only, not " + std::to_string(b.bitCount) + "-bit";
     return false;

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "graphics/image.h"
 #include "platform/platform.h"
+#include "app/engine_host.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void BM_JpegLoadImageTag(benchmark::State& state) {
   options.gameDir = folder;
   std::string error;
   if (!plat::init(options, error)) return state.SkipWithError(error.c_str());
-  auto e = std::make_unique<Engine>();
+  auto e = makeEngine();
   e->script.text = "\n";
   Surface s;
   for (auto _ : state) {

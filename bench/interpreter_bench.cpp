@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "app/engine_host.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
+#include "interp/main_loop.h"
 #include "platform/platform.h"
+#include "save/save_state.h"
 
 namespace {
 
@@ -23,17 +25,17 @@ constexpr int64_t kLuaTurns = 20000000;   // Lua is timed by itself, so it runs 
 constexpr int64_t kStatementsPerTurn = 3; // add, if, goto / increment, test, loop back
 constexpr const char* kLuaBinary = "/usr/bin/lua5.4";
 
-std::unique_ptr<Engine> loopEngine() {
+EnginePtr loopEngine() {
   static bool started = [] {
     plat::Options options;
     std::string error;
     return plat::init(options, error);
   }();
   (void)started;
-  auto e = std::make_unique<Engine>();
+  auto e = makeEngine();
   e->script.text = "*define\ngame\n*start\n*loop\nadd %0,1\nif %0 < " + std::to_string(kTurns) +
                    " goto *loop\nend\n";
-  e->readText.assign(size_t(e->script.length()) / 8 + 1, 0);
+  e->save.readText.assign(size_t(e->script.length()) / 8 + 1, 0);
   buildLabelTable(*e);
   return e;
 }
@@ -45,7 +47,7 @@ void BM_InterpreterAddIfGoto(benchmark::State& state) {
     e->vars.numVars[0] = 0;
     jumpToLabel(*e, "start");
     try {
-      runMainLoop(*e, 0);
+      runMainLoop(*e, RunMode::Game);
     } catch (const ProgramExit&) {
     }
     if (e->vars.numVars[0] != kTurns) state.SkipWithError("the loop did not run to its end");

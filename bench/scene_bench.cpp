@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "app/app.h"
 #include "engine/engine.h"
 #include "graphics/effects.h"
 #include "graphics/scene.h"
+#include "graphics/screen.h"
 #include "platform/platform.h"
+#include "app/engine_host.h"
 
 namespace {
 
@@ -21,10 +24,8 @@ void fillPattern(Surface& s, uint32_t seed) {
 }
 
 // An engine holding the benchmark scene, every element marked dirty.
-std::unique_ptr<Engine> makeScene() {
-  auto e = std::make_unique<Engine>();
-  e->app.screenWidth = kW;
-  e->app.screenHeight = kH;
+EnginePtr makeScene() {
+  auto e = makeEngine();
   e->script.text = "\n";
   createScreenBuffers(e->screen, kW, kH);
   fillPattern(e->screen.bgSurface, 1);

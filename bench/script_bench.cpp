@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "platform/platform.h"
+#include "app/engine_host.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ BENCHMARK(BM_ReadScriptBytes)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndLabelScript(benchmark::State& state) {
   scriptFolder();
-  auto e = std::make_unique<Engine>();
+  auto e = makeEngine();
   for (auto _ : state) {
     loadScript(*e);
     buildLabelTable(*e);

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
+#include "app/engine_host.h"
 
 namespace {
 
@@ -19,20 +20,20 @@ constexpr int32_t kColumns = 23, kRows = 16;
 
 // A headless engine with the default text window at speed 0, every click
 // wait answered at once.
-std::unique_ptr<Engine> makeEngine() {
+EnginePtr textEngine() {
   static bool platformUp = false;
   if (!platformUp) {
     plat::Options o;
     std::string error;
     platformUp = plat::init(o, error);
   }
-  auto e = std::make_unique<Engine>();
+  auto e = makeEngine();
   e->script.text = "\n";
-  e->options.autoClick = true;
+  e->input.answerClicks = true;
   createScreenBuffers(e->screen, 640, 480);
   startTextCycle(*e);
   e->text.window.speed = 0;
-  e->text.windowVisible = e->scene.textWindowShown = 1;
+  e->scene.window.windowVisible = 1;
   return e;
 }
 
@@ -55,11 +56,10 @@ std::vector<std::string> pageLines() {
 }
 
 void BM_TypesetFullPage(benchmark::State& state) {
-  auto e = makeEngine();
+  auto e = textEngine();
   std::vector<std::string> lines = pageLines();
   for (auto _ : state) {
     for (const std::string& line : lines) showTextLine(*e, line, 0);
-    e->textLines.clear();  // the run-long record of lines is not what is measured
   }
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
@@ -68,12 +68,11 @@ BENCHMARK(BM_TypesetFullPage)->Unit(benchmark::kMicrosecond);
 // The same page as one display line that wraps by itself: one presentation
 // of the frame instead of sixteen, which shows what the glyph work costs.
 void BM_TypesetFullPageOneLine(benchmark::State& state) {
-  auto e = makeEngine();
+  auto e = textEngine();
   std::string page;
   for (const std::string& line : pageLines()) page += line;
   for (auto _ : state) {
     showTextLine(*e, page, 0);
-    e->textLines.clear();
   }
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
@@ -82,12 +81,12 @@ BENCHMARK(BM_TypesetFullPageOneLine)->Unit(benchmark::kMicrosecond);
 // The peer: the same window area recomposed (scene, window tint and text
 // passes) with an empty page.
 void BM_ComposeWindowAreaWithoutText(benchmark::State& state) {
-  auto e = makeEngine();
-  const TextWindow& w = e->text.window;
+  auto e = textEngine();
+  const WindowLayer& w = e->scene.window;
+  e->scene.window.windowVisible = 1;
   for (auto _ : state) {
     addDirtyRect(e->screen, w.left, w.top, w.right, w.bottom);
     composeScene(*e);
-    drawTextWindow(*e);
     e->screen.dirtyRect = {};
   }
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);

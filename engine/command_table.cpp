@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/commands.h"
+#include "engine/engine.h"
+#include "platform/encoding.h"
 
 const char* const kCommandNames[] = {
     // labels
@@ -108,27 +110,7 @@ const size_t kCommandNameCount = sizeof kCommandNames / sizeof kCommandNames[0];
 
 namespace {
 
-// The groups of handlers, one per subsystem; a name with no handler in any
-// group is a command whose subsystem is not built yet.
-const CommandGroup* const kGroups[] = {
-    &kLabelCommands, &kFlowCommands, &kVariableCommands, &kStartupCommands, &kSystemCommands,
-    &kPersistentCommands, &kMenuCommands, &kImageCommands,
-    &kArchiveCommands, &kSceneCommands, &kEffectCommands, &kTextCommands,
-};
-
 constexpr size_t kSlots = 2048;  // power of two, well above the name count
-
-struct Slot {
-  std::string_view name;  // empty = free
-  uint32_t hash = 0;
-  CommandHandler handler = nullptr;
-};
-
-uint32_t hashName(std::string_view s) {
-  uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ uint8_t(c)) * 16777619u;
-  return h;
-}
 
 // Names are short: a plain loop beats a call to memcmp.
 bool sameName(std::string_view a, std::string_view b) {
@@ -137,40 +119,30 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Open addressing over every known name; built once, read on every statement.
-struct CommandHash {
-  Slot slots[kSlots];
-  CommandHash() {
-    for (size_t i = 0; i < kCommandNameCount; ++i) {
-      Slot& s = slotFor(kCommandNames[i]);
-      s.name = kCommandNames[i];
-      s.hash = hashName(s.name);
-    }
-    for (const CommandGroup* g : kGroups) {
-      for (size_t i = 0; i < g->count; ++i) {
-        Slot& s = slotFor(g->commands[i].name);
-        if (!s.name.empty()) s.handler = g->commands[i].handler;
-      }
-    }
+const CommandTable::Slot* findSlot(const CommandTable& table, std::string_view name) {
+  if (table.slots.empty()) return nullptr;
+  uint32_t h = plat::hashName(name);
+  uint32_t i = h & (kSlots - 1);
+  while (!table.slots[i].name.empty()) {
+    if (table.slots[i].hash == h && sameName(name, table.slots[i].name)) return &table.slots[i];
+    i = (i + 1) & (kSlots - 1);
   }
-  Slot& slotFor(std::string_view name) {
-    uint32_t i = hashName(name) & (kSlots - 1);
-    while (!slots[i].name.empty() && !sameName(name, slots[i].name)) i = (i + 1) & (kSlots - 1);
-    return slots[i];
-  }
-  const Slot* find(std::string_view name) const {
-    uint32_t h = hashName(name);
-    uint32_t i = h & (kSlots - 1);
-    while (!slots[i].name.empty()) {
-      if (slots[i].hash == h && sameName(name, slots[i].name)) return &slots[i];
-      i = (i + 1) & (kSlots - 1);
-    }
-    return nullptr;
-  }
-};
+  return nullptr;
+}
 
-const CommandHash& commandHash() {
-  static const CommandHash table;
+CommandTable::Slot& slotFor(CommandTable& table, std::string_view name) {
+  uint32_t i = plat::hashName(name) & (kSlots - 1);
+  while (!table.slots[i].name.empty() && !sameName(name, table.slots[i].name)) i = (i + 1) & (kSlots - 1);
+  return table.slots[i];
+}
+
+// The names alone, for isCommandName.
+const CommandTable& namesOnly() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    buildCommandTable(t, nullptr, 0);
+    return t;
+  }();
   return table;
 }
 
@@ -178,12 +150,36 @@ void notImplemented(Engine&) {}
 
 }  // namespace
 
-CommandHandler findCommand(std::string_view name) {
-  const Slot* s = commandHash().find(name);
+void buildCommandTable(CommandTable& table, const CommandGroup* const* groups, size_t groupCount) {
+  table.slots.assign(kSlots, {});
+  table.unknownHandlerNames.clear();
+  for (size_t i = 0; i < kCommandNameCount; ++i) {
+    CommandTable::Slot& s = slotFor(table, kCommandNames[i]);
+    s.name = kCommandNames[i];
+    s.hash = plat::hashName(s.name);
+  }
+  for (size_t g = 0; g < groupCount; ++g) {
+    for (size_t i = 0; i < groups[g]->count; ++i) {
+      const CommandDef& def = groups[g]->commands[i];
+      CommandTable::Slot& s = slotFor(table, def.name);
+      if (s.name.empty()) table.unknownHandlerNames.push_back(def.name);
+      else s.handler = def.handler;
+    }
+  }
+}
+
+CommandHandler findCommand(const CommandTable& table, std::string_view name) {
+  const CommandTable::Slot* s = findSlot(table, name);
   if (s == nullptr) return nullptr;
   return s->handler != nullptr ? s->handler : notImplemented;
 }
 
-bool isCommandName(std::string_view name) { return commandHash().find(name) != nullptr; }
+CommandHandler findCommand(const Engine& e, std::string_view name) { return findCommand(*e.commands, name); }
+
+bool isCommandName(std::string_view name) { return findSlot(namesOnly(), name) != nullptr; }
 
 bool isNotImplemented(CommandHandler h) { return h == notImplemented; }
+
+void clearDispatchCache(Engine& e) {
+  for (DispatchCacheEntry& c : e.loop.dispatchCache) c.pos = -1;
+}

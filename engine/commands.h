@@ -1,9 +1,10 @@
-// The command table: every built-in command name, and the handlers each
-// subsystem provides for the names it implements.
+// The command table: every built-in command name, the groups of handlers each
+// subsystem provides, and the table the dispatcher looks names up in.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct Engine;
 
@@ -14,6 +15,7 @@ struct CommandDef {
   CommandHandler handler;
 };
 
+// The handlers of one subsystem, defined beside them.
 struct CommandGroup {
   const CommandDef* commands;
   size_t count;
@@ -26,33 +28,32 @@ constexpr CommandGroup makeCommandGroup(const CommandDef (&defs)[N]) { return {d
 extern const char* const kCommandNames[];
 extern const size_t kCommandNameCount;
 
-// The handler for a built-in name; nullptr when the name is not a command.
-// A known command whose handler is not built reports it as not implemented.
-CommandHandler findCommand(std::string_view name);
 // True when the name is one of the built-in commands.
 bool isCommandName(std::string_view name);
 
-// Runs one command whose name was just read (main loop): user subroutines
-// first, '_' selects the built-in, then built-ins, then voice shorthands.
-// Returns the built-in handler that ran when the same statement may run it
-// again directly (the dispatch cache), else nullptr.
-CommandHandler dispatch(Engine& e, std::string_view name, int32_t mode);
+// The built-in names with the handlers of the subsystems that are built:
+// open addressing over every name, filled once, read on every statement.
+struct CommandTable {
+  struct Slot {
+    std::string_view name;            // empty = free
+    uint32_t hash = 0;
+    CommandHandler handler = nullptr; // null: a command whose subsystem is not built
+  };
+  std::vector<Slot> slots;
+  std::vector<const char*> unknownHandlerNames;  // handlers whose name is not a command (a typo)
+};
+
+// Fills `table` with every built-in name and the handlers of `groups`. A
+// handler whose name is not a built-in command is not added; its name is
+// kept in unknownHandlerNames.
+void buildCommandTable(CommandTable& table, const CommandGroup* const* groups, size_t groupCount);
+
+// The handler for a built-in name; nullptr when the name is not a command.
+// A known command whose handler is not built gives the placeholder, which
+// isNotImplemented recognises.
+CommandHandler findCommand(const CommandTable& table, std::string_view name);
+CommandHandler findCommand(const Engine& e, std::string_view name);
+bool isNotImplemented(CommandHandler handler);
+
 // Forgets every cached statement (the script or the user subroutines changed).
 void clearDispatchCache(Engine& e);
-
-// Command groups of the subsystems (each defined beside its handlers).
-extern const CommandGroup kLabelCommands;     // engine/labels.cpp
-extern const CommandGroup kFlowCommands;      // engine/flow_commands.cpp
-extern const CommandGroup kVariableCommands;  // engine/variable_commands.cpp
-extern const CommandGroup kStartupCommands;   // app/startup.cpp
-extern const CommandGroup kSystemCommands;    // engine/system_commands.cpp
-extern const CommandGroup kPersistentCommands; // save/persistent.cpp
-extern const CommandGroup kArchiveCommands;   // archive/archive_commands.cpp
-extern const CommandGroup kSceneCommands;     // graphics/scene.cpp
-extern const CommandGroup kEffectCommands;    // graphics/effects.cpp
-extern const CommandGroup kTextCommands;      // text/ (window, output, click waits)
-extern const CommandGroup kMenuCommands;      // app/menu.cpp
-extern const CommandGroup kImageCommands;     // graphics/image.cpp
-
-// True for the placeholder handler of a command whose subsystem is not built.
-bool isNotImplemented(CommandHandler handler);

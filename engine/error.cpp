@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t kMaxExcerptBytes = 2000;
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // The excerpt: from the oldest of the last three line feeds up to the error,
 // each copied line feed followed by '>' (the failing line) or '|'.

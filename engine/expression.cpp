@@ -6,7 +6,6 @@
 #include "engine/engine.h"
 #include "engine/flow_commands.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
 #include "engine/values.h"
 
 namespace {
@@ -151,13 +150,13 @@ bool readLogCondition(Engine& e) {
   std::string word;
   readToken(e, word);
   if (word == "fchk") {
-    if (e.loop.runMode == 1) reportError(e, "エラー", "fchk条件式は、定義ブロックでは使えません。");
+    if (e.loop.runMode == RunMode::Define) reportError(e, "エラー", "fchk条件式は、定義ブロックでは使えません。");
     std::string name;
     readString(e, name);
     return fileLogHas(e, name);
   }
   if (word == "lchk") {
-    if (e.loop.runMode == 1) reportError(e, "エラー", "lchk条件式は、定義ブロックでは使えません。");
+    if (e.loop.runMode == RunMode::Define) reportError(e, "エラー", "lchk条件式は、定義ブロックでは使えません。");
     std::string label;
     readLabel(e, label);
     return labelLogHas(e, label);

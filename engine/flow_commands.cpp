@@ -1,20 +1,19 @@
 // Control-flow commands: goto, gosub/return, for/next/break, jumpf/jumpb,
-// skip, tablegoto, user subroutines with getparam, gettag and texec. All of
+// skip, tablegoto, user subroutines with getparam and gettag. All of
 // them move scriptPos; calls and loops share the one call stack.
 #include "engine/flow_commands.h"
 
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
 #include "engine/values.h"
-#include "text/text_output.h"
+#include "platform/encoding.h"
 
 namespace {
 
 constexpr int32_t kLoopRecordSize = 4;  // variable, end, step, -body offset
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // Bytes one character occupies at `p` (a lead byte before the NUL is alone).
 int32_t charLength(const char* p) { return isLeadByte((unsigned char)p[0]) && p[1] != '\0' ? 2 : 1; }
@@ -70,10 +69,9 @@ void cmdGoto(Engine& e) {
 }
 
 void cmdGosub(Engine& e) {
-  if (e.loop.callDepth > kCallStackSize - 1) reportError(e, "スタックエラー", "gosub文のせいでスタックが溢れました。");
   std::string storage;
   std::string_view label = readLabelView(e, storage);
-  e.loop.callStack[e.loop.callDepth++] = e.loop.scriptPos;
+  pushReturn(e, e.loop.scriptPos, "gosub文のせいでスタックが溢れました。");
   jumpToLabel(e, label);
 }
 
@@ -377,13 +375,11 @@ void cmdGettag(Engine& e) {
   L.callStack[record] = tagPos;
 }
 
-// texec finishes the wait that a `textgosub` routine stands in for.
-void cmdTexec(Engine& e) { finishTextgosub(e); }
 
 const CommandDef kFlowCommands_defs[] = {
     {"getparam", cmdGetparam}, {"gettag", cmdGettag}, {"tablegoto", cmdTablegoto}, {"jumpf", cmdJumpf},
     {"jumpb", cmdJumpb},       {"goto", cmdGoto},     {"skip", cmdSkip},           {"gosub", cmdGosub},
-    {"for", cmdFor},           {"next", cmdNext},     {"break", cmdBreak},         {"texec", cmdTexec},
+    {"for", cmdFor},           {"next", cmdNext},     {"break", cmdBreak},         
     {"noreturn", cmdNoreturn}, {"return", cmdReturn}, {"cmp", cmdCmp},             {"notif", cmdNotif},
     {"if", cmdIf},             {"defsub", cmdDefsub},
 };

@@ -7,3 +7,7 @@ struct Engine;
 void cmdIf(Engine& e);
 void cmdNotif(Engine& e);
 void cmdCmp(Engine& e);
+
+// The control-flow commands.
+struct CommandGroup;
+extern const CommandGroup kFlowCommands;

@@ -7,6 +7,7 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/values.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::string normaliseLogName(std::string_view name) {
   std::string n(name);
   for (size_t i = 0; i < n.size(); ++i) {
     unsigned char c = (unsigned char)n[i];
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) { ++i; continue; }
+    if (plat::isLeadByte(c)) { ++i; continue; }
     if (c >= 'a' && c <= 'z') n[i] = char(c - 'a' + 'A');
     else if (c == '/') n[i] = '\\';
   }
@@ -47,16 +48,10 @@ bool fileLogHas(const Engine& e, std::string_view name) { return nameLogHas(e.la
 
 namespace {
 
-uint32_t hashLabelName(std::string_view s) {
-  uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ uint8_t(c)) * 16777619u;
-  return h;
-}
-
 // The slot of `name` in the hash: the one holding it, or the free one where it belongs.
 size_t labelSlot(const LabelState& ls, std::string_view name) {
   size_t mask = ls.slots.size() - 1;
-  uint32_t h = hashLabelName(name);
+  uint32_t h = plat::hashName(name);
   size_t i = h & mask;
   while (ls.slots[i] != 0) {
     const Label& l = ls.labels[size_t(ls.slots[i] - 1)];
@@ -99,7 +94,7 @@ void buildLabelTable(Engine& e) {
     while (isBlank(text[pos])) ++pos;
     if (text[pos] == '\n') ++pos;
     lastLabelEnd = pos;
-    ls.labels.push_back({uint32_t(ls.names.size()), uint32_t(name.size()), hashLabelName(name), pos, false});
+    ls.labels.push_back({uint32_t(ls.names.size()), uint32_t(name.size()), plat::hashName(name), pos, false});
     ls.names += name;
     ls.slots[slot] = int32_t(ls.labels.size());
   }

@@ -4,9 +4,49 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/encoding.h"
 
 struct Engine;
-struct NameLog;
+
+constexpr int32_t kMaxLabels = 10000;        // label table entries
+constexpr int32_t kMaxLabelLog = 10000;      // entries of a name log
+constexpr int32_t kMaxTokenLength = 254;     // command and label names
+
+// A set of names looked up by string_view without a copy.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return plat::hashName(s); }
+};
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+struct Label {
+  uint32_t nameStart = 0;   // the lower-case name, without '*', in LabelState::names
+  uint32_t nameLength = 0;
+  uint32_t nameHash = 0;    // of the name, for the lookup
+  int32_t offset = 0;       // where execution continues after a jump
+  bool logged = false;      // already in the label log (saves a lookup per jump)
+};
+
+// A log of names (labels visited, files used): upper case, '/' made '\\',
+// each name once, at most kMaxLabelLog entries.
+struct NameLog {
+  std::vector<std::string> names;  // in the order they were added
+  NameSet set;                     // the same names, for lookups
+};
+
+// Labels of the loaded script and the logs of labels visited and files used.
+struct LabelState {
+  std::vector<Label> labels;       // in text order
+  std::string names;               // every label name, one after the other
+  std::vector<int32_t> slots;      // open-addressing hash: position in `labels` + 1, 0 = free
+  NameLog log;                     // labels jumped to or passed
+  NameLog fileLog;                 // image and sound files used
+
+  std::string_view nameOf(const Label& l) const { return std::string_view(names).substr(l.nameStart, l.nameLength); }
+};
 
 // Scans the whole script once and fills the label table.
 void buildLabelTable(Engine& e);
@@ -27,3 +67,7 @@ bool nameLogHas(const NameLog& log, std::string_view name);
 void labelLogAdd(Engine& e, std::string_view name);
 bool labelLogHas(const Engine& e, std::string_view name);
 bool fileLogHas(const Engine& e, std::string_view name);
+
+// The label commands.
+struct CommandGroup;
+extern const CommandGroup kLabelCommands;

@@ -72,7 +72,7 @@ ScriptHeader parseScriptHeader(const std::string& text) {
   return h;
 }
 
-void loadScript(Engine& e) {
+ScriptHeader loadScript(Engine& e) {
   ScriptBuffer& s = e.script;
   s.text.clear();
   std::memset(s.fileEnds, 0, sizeof s.fileEnds);
@@ -84,10 +84,9 @@ void loadScript(Engine& e) {
   else loadNumberedFiles(s);
 
   ScriptHeader h = parseScriptHeader(s.text);
-  e.app.screenWidth = h.width;
-  e.app.screenHeight = h.height;
   // A border outside the variable range would index past the tables.
-  e.app.globalBorder = std::clamp(h.globalBorder, 0, kNumVariables);
+  e.vars.globalBorder = std::clamp(h.globalBorder, 0, kNumVariables);
+  return h;
 }
 
 LineInfo lineOf(const ScriptBuffer& script, int32_t offset) {

@@ -18,10 +18,12 @@ struct ScriptBuffer {
 };
 
 struct Engine;
+struct ScriptHeader;
 
 // Finds the script files of the game, joins or descrambles them into
-// e.script and applies the header line (screen mode and global border).
-void loadScript(Engine& e);
+// e.script, sets the global border from the header line and returns the
+// header (the screen size is the program's to apply).
+ScriptHeader loadScript(Engine& e);
 
 // Where an offset lies: file number, line in that file, and the offsets of the
 // last three line feeds before it (oldest first).

@@ -1,6 +1,7 @@
 // Commands that reach outside the interpreter: ending the program, the window
 // caption and message boxes.
 #include "engine/commands.h"
+#include "engine/system_commands.h"
 #include "engine/engine.h"
 #include "engine/values.h"
 #include "platform/platform.h"
@@ -8,12 +9,11 @@
 namespace {
 
 // end: leave the program without the exit question.
-void cmdEnd(Engine& e) { throw ProgramExit{0, "end"}; }
+void cmdEnd(Engine& e) { throw ProgramExit{0, ExitReason::End}; }
 
 void cmdCaption(Engine& e) {
   std::string text;
   readString(e, text);
-  e.app.caption = text;
   plat::setWindowCaption(plat::cp932ToUtf8(text));
 }
 

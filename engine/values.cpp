@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "engine/values.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int64_t kMaxArrayElements = 1 << 24;      // one array: 64 MB of int32
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // Counts how deeply the readers have re-entered themselves, so that a line of
 // thousands of '%' or '(' is reported instead of exhausting the machine stack.
@@ -381,7 +382,7 @@ std::string& strVar(Engine& e, int32_t number) {
 }
 
 void clearLocalVariables(Engine& e) {
-  int32_t border = std::clamp(e.app.globalBorder, 0, kNumVariables);
+  int32_t border = std::clamp(e.vars.globalBorder, 0, kNumVariables);
   for (int32_t i = 0; i < border; ++i) {
     e.vars.numVars[i] = 0;
     e.vars.strVars[i].clear();

@@ -38,6 +38,11 @@ struct Variables {
   std::unordered_map<std::string, int32_t> strAliasIndex;
   std::vector<ArrayRecord> arrays;             // declaration order
   int32_t readerDepth = 0;                     // nesting of the readers (bounds recursion)
+  int32_t globalBorder = 200;                  // the first global variable (the script's header)
+  uint32_t randomState = 1;                    // the `rnd` generator
+  uint32_t timerBase = 0;                      // clock value of the last `resettimer`
+  int32_t returnNumber = 0;                    // what `getret` reads: set by plug-ins and `lrclick`
+  std::string returnText;
 };
 
 struct Engine;

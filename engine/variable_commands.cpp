@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/events.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "engine/main_loop.h"
+#include "engine/wait.h"
 #include "engine/values.h"
 #include "platform/platform.h"
 
@@ -19,9 +18,8 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.01745329277777778;  // 3.1415927 / 180, as scripts expect
 constexpr int32_t kMaxIniValue = 255;                       // bytes of a profile string
-constexpr uint32_t kWaitPollMs = 2;
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // ---- argument forms
 
@@ -395,14 +393,14 @@ void cmdGetret(Engine& e) {
   char c = skipSpaces(e);
   ++e.loop.scriptPos;
   if (c == '%') {
-    e.vars.numVars[readVariableNumber(e)] = e.pluginIntResult;
+    e.vars.numVars[readVariableNumber(e)] = e.vars.returnNumber;
     applyNumericLimits(e);
   } else if (c == '$') {
-    e.vars.strVars[readVariableNumber(e)] = e.pluginStringResult;
+    e.vars.strVars[readVariableNumber(e)] = e.vars.returnText;
   } else if (c == '?') {
     int32_t number = 0, indexes[kMaxArrayDimensions];
     int32_t count = readArrayRef(e, number, indexes, 1);
-    arraySet(e, number, indexes, count, e.pluginIntResult);
+    arraySet(e, number, indexes, count, e.vars.returnNumber);
   } else {
     --e.loop.scriptPos;
     reportError(e, "構文エラー", "getretの第一引数は数字／文字変数／配列です。");
@@ -411,53 +409,16 @@ void cmdGetret(Engine& e) {
 
 // ---- timer and waits
 
-void cmdResettimer(Engine& e) { e.timerBase = plat::nowMs(); }
+void cmdResettimer(Engine& e) { e.vars.timerBase = plat::nowMs(); }
 
 void cmdGettimer(Engine& e) {
   int32_t var = numericTarget(e, "gettimer");
-  e.vars.numVars[var] = int32_t(plat::nowMs() - e.timerBase);
+  e.vars.numVars[var] = int32_t(plat::nowMs() - e.vars.timerBase);
   applyNumericLimits(e);
 }
 
-bool before(uint32_t now, uint32_t deadline) { return int32_t(now - deadline) < 0; }
-
-void cmdWaittimer(Engine& e) {
-  uint32_t deadline = e.timerBase + uint32_t(evalExpression(e));
-  pollWait(e);
-  while (before(plat::nowMs(), deadline)) {
-    plat::sleepMs(kWaitPollMs);
-    pollWait(e);
-  }
-}
-
-bool skipKeyHeld(const Engine& e) {
-  return plat::keyHeld(plat::KeyCtrl) && (!e.app.modes.ctrlAlt || plat::keyHeld(plat::KeyAlt));
-}
-
-// A timed wait of t ms. `delay` (clickable) also ends on a click, the skip
-// key or skip mode; both end when Enter is released after being seen held,
-// and on a pending reset (which the main loop then performs). One event is
-// handled per turn (pollWait), so a press and release queued together are
-// both seen.
-void timedWait(Engine& e, int32_t ms, bool clickable) {
-  while (takeQueuedLeftRelease(e)) {}
-  e.input.clicked = 0;
-  uint32_t deadline = plat::nowMs() + uint32_t(ms);
-  bool enterSeen = false;
-  while (before(plat::nowMs(), deadline)) {
-    if (e.loop.resetPending) return;
-    plat::sleepMs(kWaitPollMs);
-    pollWait(e);
-    if (clickable && (e.input.clicked || skipKeyHeld(e))) {
-      e.input.clicked = 0;
-      return;
-    }
-    bool enterHeld = e.input.enterHeld || plat::keyHeld(plat::KeyReturn);
-    if (enterSeen && !enterHeld) return;
-    enterSeen = enterSeen || enterHeld;
-    if (clickable && e.input.skipMode) return;
-  }
-}
+// waittimer t: waits until `resettimer` + t; nothing ends it early.
+void cmdWaittimer(Engine& e) { waitUntil(e, e.vars.timerBase + uint32_t(evalExpression(e))); }
 
 void cmdDelay(Engine& e) { timedWait(e, evalExpression(e), true); }
 void cmdWait(Engine& e) { timedWait(e, evalExpression(e), false); }
@@ -506,12 +467,12 @@ std::string_view trimBlanks(std::string_view s) {
 
 const CommandGroup kVariableCommands = makeCommandGroup(kVariableCommands_defs);
 
-void seedRandom(Engine& e, uint32_t seed) { e.randomState = seed; }
+void seedRandom(Engine& e, uint32_t seed) { e.vars.randomState = seed; }
 
 // The linear congruential generator of the C library's reference rand().
 int32_t nextRandom(Engine& e) {
-  e.randomState = e.randomState * 1103515245u + 12345u;
-  return int32_t((e.randomState >> 16) & 0x7FFF);
+  e.vars.randomState = e.vars.randomState * 1103515245u + 12345u;
+  return int32_t((e.vars.randomState >> 16) & 0x7FFF);
 }
 
 std::string iniLookup(std::string_view text, std::string_view section, std::string_view key) {

@@ -31,7 +31,7 @@ void readEntries(std::istream& in, const ArchiveDirectory& dir) {
         int64_t((stored[0] << 8) | stored[1]) * ((stored[2] << 8) | stored[3]) > kFuzzMaxPixels) {
       continue;
     }
-    Surface picture;
+    Bitmap picture;
     spbDecode(stored.data(), stored.size(), picture, error);
   }
 }

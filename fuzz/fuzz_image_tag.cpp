@@ -14,19 +14,20 @@
 #include "graphics/blit.h"
 #include "graphics/image.h"
 #include "platform/platform.h"
+#include "app/engine_host.h"
 
 namespace {
 
 // A game folder with a 24-bit and an 8-bit BMP, made once per process.
 Engine& fuzzEngine() {
-  static std::unique_ptr<Engine> engine = [] {
+  static EnginePtr engine = [] {
     static char folder[] = "/tmp/lumora-fuzz-tag-XXXXXX";
     if (mkdtemp(folder) == nullptr) std::abort();
     Surface picture;
     createSurface(picture, 6, 3, 24);
     for (size_t i = 0; i < picture.bitmap.pixels.size(); ++i) picture.bitmap.pixels[i] = uint8_t(i * 37);
     std::vector<uint8_t> bmp;
-    surfaceToBmp(picture, bmp);
+    encodeBmp(picture.bitmap, bmp);
     for (const char* name : {"/a.bmp", "/m.bmp"}) {
       std::ofstream out(std::string(folder) + name, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
@@ -35,7 +36,7 @@ Engine& fuzzEngine() {
     options.gameDir = folder;
     std::string error;
     if (!plat::init(options, error)) std::abort();
-    auto e = std::make_unique<Engine>();
+    auto e = makeEngine();
     e->script.text = "\n";
     e->vars.strVars[1] = "\x82\xa0" "abc";
     return e;

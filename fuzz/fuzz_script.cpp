@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "app/engine_host.h"
 
 namespace {
 
@@ -44,11 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::filesystem::remove(dir / "gloval.sav");
   plat::invalidateDirectoryCache();
-  auto e = std::make_unique<Engine>();
-  e->options.headless = true;
-  e->options.autoClick = true;
-  e->options.maxSteps = kMaxSteps;
-  e->options.maxMs = int64_t(plat::nowMs()) + kMaxVirtualMs;
+  auto e = makeEngine();
+  e->input.answerClicks = true;
+  e->policy.maxSteps = kMaxSteps;
+  e->policy.maxMs = int64_t(plat::nowMs()) + kMaxVirtualMs;
   runProgram(*e);
   return 0;
 }

@@ -5,72 +5,71 @@
 
 #include <cstring>
 
+#include "archive/bitmap.h"
+
 namespace {
 
 uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
+// The AND mask says which pixels are transparent.
+bool maskedOut(const uint8_t* maskRow, int32_t x) { return (maskRow[x / 8] >> (7 - x % 8)) & 1; }
+
 // The DIB of one directory entry: info header, palette, XOR rows, AND rows.
+// The colours come from the DIB reader; the mask (or a 32-bit picture's own
+// alpha) gives the transparency.
 bool decodeDib(const uint8_t* d, size_t size, CursorImage& out, std::string& reason) {
   if (size < 40 || le32(d) < 40) return reason = "the cursor picture has no bitmap header", false;
-  uint32_t headerSize = le32(d);
-  int32_t width = int32_t(le32(d + 4));
-  int32_t height = int32_t(le32(d + 8)) / 2;  // the XOR picture and the AND mask
-  uint32_t bits = le16(d + 14);
-  if (le32(d + 16) != 0) return reason = "compressed cursor pictures are not supported", false;
-  if (width <= 0 || height <= 0 || width > kMaxCursorSide || height > kMaxCursorSide) {
+  DibHeader h;
+  if (!readDibHeader(d, size, h, reason)) return reason = "the cursor picture: " + reason, false;
+  h.height /= 2;  // the XOR picture and the AND mask below it
+  if (h.topDown || h.height <= 0 || h.width > kMaxCursorSide || h.height > kMaxCursorSide) {
     return reason = "the cursor picture has an impossible size", false;
   }
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
-    return reason = "the cursor picture has an unsupported depth", false;
-  }
-  uint32_t colours = bits <= 8 ? (le32(d + 32) != 0 ? le32(d + 32) : 1u << bits) : 0;
-  if (colours > 256) return reason = "the cursor palette is too large", false;
-  size_t paletteAt = headerSize, xorAt = paletteAt + size_t(colours) * 4;
-  size_t xorStride = ((size_t(width) * bits + 31) / 32) * 4, andStride = ((size_t(width) + 31) / 32) * 4;
-  size_t andAt = xorAt + xorStride * size_t(height);
-  if (headerSize > size || andAt + andStride * size_t(height) > size) {
+  if (h.bitCount == 16) return reason = "the cursor picture has an unsupported depth", false;
+  if (h.bitCount > 8) h.colours = 0;
+  if (h.colours > 256) return reason = "the cursor palette is too large", false;
+  size_t paletteAt = h.headerSize, xorAt = paletteAt + size_t(h.colours) * 4;
+  size_t xorStride = size_t(dibStride(h.width, h.bitCount)), andStride = size_t(dibStride(h.width, 1));
+  size_t andAt = xorAt + xorStride * size_t(h.height);
+  if (h.headerSize > size || andAt + andStride * size_t(h.height) > size) {
     return reason = "the cursor picture is cut short", false;
   }
-  out.width = width;
-  out.height = height;
-  out.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+  Bitmap colours;
+  decodeDibPixels(h, d + paletteAt, d + xorAt, colours);
+  out.width = h.width;
+  out.height = h.height;
+  out.rgba.assign(size_t(h.width) * size_t(h.height) * 4, 0);
   bool anyAlpha = false;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = d + xorAt + xorStride * size_t(height - 1 - y);
-    const uint8_t* mask = d + andAt + andStride * size_t(height - 1 - y);
-    for (int32_t x = 0; x < width; ++x) {
-      uint8_t* px = &out.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-      uint8_t b, g, r, a = 255;
-      if (bits <= 8) {
-        uint32_t index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
-        const uint8_t* entry = index < colours ? d + paletteAt + size_t(index) * 4 : nullptr;
-        b = entry ? entry[0] : 0;
-        g = entry ? entry[1] : 0;
-        r = entry ? entry[2] : 0;
-      } else {
-        const uint8_t* p = row + size_t(x) * (bits / 8);
-        b = p[0];
-        g = p[1];
-        r = p[2];
-        if (bits == 32) {
-          a = p[3];
-          anyAlpha |= a != 0;
-        }
+  for (int32_t y = 0; y < h.height; ++y) {
+    const uint8_t* row = colours.rowFromTop(y);
+    const uint8_t* raw = d + xorAt + xorStride * size_t(h.height - 1 - y);
+    const uint8_t* mask = d + andAt + andStride * size_t(h.height - 1 - y);
+    for (int32_t x = 0; x < h.width; ++x) {
+      uint8_t* px = &out.rgba[(size_t(y) * size_t(h.width) + size_t(x)) * 4];
+      const uint8_t* bgr = row + size_t(x) * 3;
+      if (h.bitCount <= 8) {
+        uint32_t index = paletteIndexAt(row, x, h.bitCount);
+        static const uint8_t kBlack[4] = {};
+        bgr = index < h.colours ? colours.palette.data() + size_t(index) * 4 : kBlack;
       }
-      bool transparent = (mask[x / 8] >> (7 - x % 8)) & 1;
-      px[0] = r;
-      px[1] = g;
-      px[2] = b;
-      px[3] = bits == 32 ? a : transparent ? 0 : 255;
+      px[0] = bgr[2];
+      px[1] = bgr[1];
+      px[2] = bgr[0];
+      if (h.bitCount == 32) {
+        px[3] = raw[size_t(x) * 4 + 3];
+        anyAlpha |= px[3] != 0;
+      } else {
+        px[3] = maskedOut(mask, x) ? 0 : 255;
+      }
     }
   }
-  if (bits == 32 && !anyAlpha) {
+  if (h.bitCount == 32 && !anyAlpha) {
     // A 32-bit picture without alpha uses its AND mask like the others.
-    for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* mask = d + andAt + andStride * size_t(height - 1 - y);
-      for (int32_t x = 0; x < width; ++x) {
-        out.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3] = (mask[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+    for (int32_t y = 0; y < h.height; ++y) {
+      const uint8_t* mask = d + andAt + andStride * size_t(h.height - 1 - y);
+      for (int32_t x = 0; x < h.width; ++x) {
+        out.rgba[(size_t(y) * size_t(h.width) + size_t(x)) * 4 + 3] = maskedOut(mask, x) ? 0 : 255;
       }
     }
   }

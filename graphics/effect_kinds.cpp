@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/wait.h"
 #include "graphics/effects.h"
 #include "graphics/image.h"
+#include "graphics/screen.h"
 #include "platform/platform.h"
 
 namespace {
@@ -48,7 +50,7 @@ void blinds(Engine& e, EffectRun& run, bool columns, bool reverse) {
     } else {
       for (int32_t y = r.top + s; y <= r.bottom; y += kBlindSteps) copyRow(e, y, r.left, r.right);
     }
-    showDisplay(e);
+    presentDisplay(e);
     waitStepEnd(e, run, int64_t(step + 1) * run.duration / kBlindSteps);
   }
 }
@@ -68,7 +70,7 @@ void softWipe(Engine& e, EffectRun& run, bool columns, bool reverse, int64_t ext
       if (columns && line >= r.left && line <= r.right) copyColumn(e, int32_t(line), r.top, r.bottom);
       if (!columns && line >= r.top && line <= r.bottom) copyRow(e, int32_t(line), r.left, r.right);
     }
-    showDisplay(e);
+    presentDisplay(e);
     waitStepEnd(e, run, (k + 1) * run.duration * stepNumerator / stepDenominator);
   }
 }
@@ -108,7 +110,7 @@ void crossFade(Engine& e, EffectRun& run) {
       crossFadeAlternateBytes(d.rowFromTop(y) + offset, s.rowFromTop(y) + offset, old.rowFromTop(y) + offset, n, p,
                               parity);
     parity ^= 1;
-    showDisplay(e);
+    presentDisplay(e);
     if (p == 255) return;
     p = std::min(nextLevel(e, run, p, 256, frameStart), 255);
   }
@@ -144,7 +146,7 @@ void scroll(Engine& e, EffectRun& run, int32_t kind) {
         copyBlock(e.screen.displaySurface, 0, h - band, w, band, scene, 0, band * i);
         break;
     }
-    showDisplay(e);
+    presentDisplay(e);
     waitStepEnd(e, run, int64_t(i + 1) * run.duration * side / perStep);
   }
 }
@@ -192,7 +194,7 @@ void maskWipe(Engine& e, EffectRun& run, const EffectSpec& effect) {
         m[x] = 255;
       }
     }
-    showDisplay(e);
+    presentDisplay(e);
     threshold = nextLevel(e, run, threshold, 256, frameStart);
     if (threshold >= 255) return;
   }
@@ -223,7 +225,7 @@ void maskFade(Engine& e, EffectRun& run, const EffectSpec& effect) {
           out[c] = diff > 254 ? in[c] : uint8_t(mulTable[diff][in[c]] + mulTable[255 - diff][was[c]]);
       }
     }
-    showDisplay(e);
+    presentDisplay(e);
     t = nextLevel(e, run, t, 512, frameStart);
     if (t > 511) return;
   }
@@ -259,14 +261,14 @@ void mosaic(Engine& e, EffectRun& run, bool intoNew) {
   for (int32_t size = intoNew ? largest : 5; intoNew ? size >= 5 : size <= largest;
        size = intoNew ? size / 2 : size * 2, ++step) {
     drawMosaic(d, source, size);
-    showDisplay(e);
+    presentDisplay(e);
     waitStepEnd(e, run, int64_t(step + 1) * run.duration / stepDivisor);
   }
 }
 
 void hold(Engine& e, EffectRun& run) {
   for (int32_t i = 0; i < kHoldFrames; ++i) {
-    showDisplay(e);
+    presentDisplay(e);
     waitStepEnd(e, run, int64_t(i + 1) * run.duration / kHoldFrames);
   }
 }

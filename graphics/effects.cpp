@@ -7,24 +7,22 @@
 #include <cstdio>
 #include <random>
 
-#include "app/startup.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "engine/main_loop.h"
 #include "engine/values.h"
+#include "engine/wait.h"
+#include "graphics/image.h"
+#include "graphics/scene.h"
+#include "graphics/screen.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr uint32_t kPollSliceMs = 5;      // longest sleep between two turns of the messages
 constexpr int32_t kQuakeStepMs = 100;
 constexpr int32_t kMaxQuakeRounds = 100;  // quakex / quakey rounds; more would only repeat
 constexpr int32_t kFlushoutFirst = 4, kFlushoutLast = 31;
 
-int32_t screenWidth(const Engine& e) { return e.screen.displaySurface.bitmap.width; }
-int32_t screenHeight(const Engine& e) { return e.screen.displaySurface.bitmap.height; }
 
-bool isSkipping(const Engine& e) { return e.input.skipMode || plat::keyHeld(plat::KeyCtrl); }
 
 bool isBuiltInKind(int32_t kind) { return (kind >= kEffectInstant && kind <= kEffectMaskFade) || kind == kEffectHold; }
 
@@ -45,10 +43,10 @@ void copySceneToDisplay(Engine& e, const ClipRect& r) {
 // Shows `original` moved by (dx, dy), black where it no longer covers.
 void showShifted(Engine& e, const Surface& original, int32_t dx, int32_t dy) {
   Surface& d = e.screen.displaySurface;
-  const int32_t w = screenWidth(e), h = screenHeight(e);
+  const int32_t w = e.screen.width, h = e.screen.height;
   fillSurface(d, 0, 0, w, h, 0);
   copyBlock(d, dx, dy, w, h, original, 0, 0);
-  showDisplay(e);
+  presentDisplay(e);
 }
 
 // The display as it is, kept aside while a shake moves it about.
@@ -61,7 +59,7 @@ Surface snapshotDisplay(const Engine& e) {
 
 void restoreDisplay(Engine& e, Surface& original) {
   e.screen.displaySurface.bitmap = std::move(original.bitmap);
-  showDisplay(e);
+  presentDisplay(e);
 }
 
 // Reads kind [, duration [, image]] as `effect` and `windoweffect` take them.
@@ -96,17 +94,6 @@ std::string readWord(Engine& e) {
 
 }  // namespace
 
-void waitUntil(Engine& e, uint32_t deadline) {
-  pollWait(e);
-  for (;;) {
-    const int32_t left = int32_t(deadline - plat::nowMs());
-    if (left <= 0) return;
-    plat::sleepMs(std::min(uint32_t(left), kPollSliceMs));
-    pollWait(e);
-  }
-}
-
-void showDisplay(Engine& e) { presentDisplay(e); }
 
 EffectSpec effectNumberSpec(const Engine& e, int32_t effectNumber) {
   if (effectNumber < 0 || effectNumber >= kEffectNumbers) return EffectSpec{};
@@ -117,7 +104,7 @@ EffectTiming applySpeedRules(const Engine& e, int32_t kind, int32_t duration) {
   EffectTiming t{kind, std::max(duration, 0)};
   if (e.effects.effectSpeed == 1) t.duration /= 2;
   if (e.effects.effectSpeed == 2) t.kind = kEffectInstant;
-  if (isSkipping(e)) {
+  if (skipping(e.input)) {
     if (e.effects.effectCutOn) t.kind = kEffectInstant;
     else t.duration /= 8;
   }
@@ -137,7 +124,7 @@ void presentScene(Engine& e, const EffectSpec& effect, const DirtyRect* rect) {
     timing.kind = kEffectInstant;
   }
   e.screen.dirtyRect = DirtyRect{};
-  const int32_t w = screenWidth(e), h = screenHeight(e);
+  const int32_t w = e.screen.width, h = e.screen.height;
   if (!e.screen.displaySurface.hasImage || !e.screen.sceneSurface.hasImage) return;
   EffectRun run;
   run.rect = ClipRect{0, 0, w - 1, h - 1};
@@ -156,7 +143,7 @@ void presentScene(Engine& e, const EffectSpec& effect, const DirtyRect* rect) {
     return;
   }
   copySceneToDisplay(e, run.rect);
-  showDisplay(e);
+  presentDisplay(e);
   if (timing.kind != kEffectInstant) waitUntil(e, plat::nowMs() + uint32_t(std::max(e.effects.effectBlank, 0)));
 }
 
@@ -247,7 +234,7 @@ void cmdQuakey(Engine& e) { swing(e, false); }
 // over effectSurface and brightened by 8i, then laid over the scene at
 // opacity 64.
 void flushoutStep(Engine& e, const Surface& original, int32_t i) {
-  const int32_t w = screenWidth(e), h = screenHeight(e);
+  const int32_t w = e.screen.width, h = e.screen.height;
   const int32_t sw = std::max(3 * w / i, 1), sh = std::max(3 * h / i, 1);
   const int32_t sx0 = (w - sw) / 2, sy0 = (h - sh) / 2;
   Surface& work = e.screen.effectSurface;
@@ -273,17 +260,17 @@ void cmdFlushout(Engine& e) {
   if (!e.screen.displaySurface.hasImage) return;
   PresentingGuard guard(e);
   Surface original = snapshotDisplay(e);
-  const int32_t w = screenWidth(e), h = screenHeight(e);
+  const int32_t w = e.screen.width, h = e.screen.height;
   const uint32_t start = plat::nowMs();
   for (int32_t i = kFlushoutFirst; i <= kFlushoutLast; ++i) {
     flushoutStep(e, original, i);
     copySceneToDisplay(e, ClipRect{0, 0, w - 1, h - 1});
-    showDisplay(e);
+    presentDisplay(e);
     waitUntil(e, start + uint32_t((i - kFlushoutFirst + 1) * duration / 27));
   }
   for (Surface* s : {&e.screen.displaySurface, &e.screen.sceneSurface, &e.screen.bgSurface})
     fillSurface(*s, 0, 0, s->bitmap.width, s->bitmap.height, 0xFFFFFF);
-  showDisplay(e);
+  presentDisplay(e);
 }
 
 void cmdYugami(Engine& e) {}

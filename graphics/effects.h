@@ -82,7 +82,7 @@ struct EffectRun {
 // Runs one built-in kind from 2 to 90 with display = old, scene = new; the
 // frames go to the window. Returns false for a kind it does not know.
 bool runEffectKind(Engine& e, int32_t kind, const EffectSpec& effect, EffectRun& run);
-// Waits, turning the window messages, until `deadline` on the clock.
-void waitUntil(Engine& e, uint32_t deadline);
-// Shows displaySurface in the window.
-void showDisplay(Engine& e);
+
+// The transition and shake commands.
+struct CommandGroup;
+extern const CommandGroup kEffectCommands;

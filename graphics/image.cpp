@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "archive/archive.h"
-#include "archive/archive_writer.h"
 #include "archive/spb.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -24,7 +23,7 @@ constexpr int32_t kDummyTextY = 180;
 constexpr int32_t kDummyGlyph = 100;  // a cell 100 high whose half-width characters are 50 wide
 constexpr const char* kDummyFace = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
 
-bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // ASCII letters lower-cased; the second byte of a two-byte character is left alone.
 std::string asciiLower(std::string_view cp932) {
@@ -100,7 +99,8 @@ void decodeBytes(Engine& e, Surface& s, const std::string& ext, const std::vecto
   } else if (ext == "bmp") {
     if (!loadBmpMemory(s, bytes.data(), bytes.size(), &reason)) a.failure = reason;
   } else if (ext == "spb") {
-    if (!spbDecode(bytes.data(), bytes.size(), s, reason)) a.failure = reason;
+    if (!spbDecode(bytes.data(), bytes.size(), s.bitmap, reason)) a.failure = reason;
+    else s.hasImage = true;
   } else if (ext == "png") {
     bool hasAlpha = false;
     if (!decodePng(bytes.data(), bytes.size(), s.cellCount, s, hasAlpha, reason)) a.failure = reason;
@@ -135,7 +135,8 @@ void decodeArchivedBmp(Engine& e, Surface& s, const ArchiveEntry& entry, const s
                        LoadAttempt& a) {
   std::string error;
   if (entry.kind == kEntrySpb) {
-    if (!readArchivePicture(e.archives, entry, archivePath, s, error)) a.failure = error;
+    if (!readArchivePicture(e.archives, entry, archivePath, s.bitmap, error)) a.failure = error;
+    else s.hasImage = true;
     return;
   }
   if (entry.kind == kEntryStored) reportError(e, "エラー", "BMPが圧縮されていません");
@@ -234,7 +235,7 @@ void handleMissing(Engine& e, Surface& s, const std::string& name, LoadAttempt& 
     a.silent = true;
     return;
   }
-  if (e.options.lenientAssets) return placeholderFor(s, name);
+  if (e.policy.lenientAssets) return placeholderFor(s, name);
   if (a.archiveMiss) reportErrorf(e, "エラー", "LARアーカイブからファイル%sがみつかりません", name.c_str());
   reportErrorf(e, "ロードエラー", "ファイル%sを開けません。", name.c_str());
 }
@@ -374,7 +375,7 @@ void loadImageTagJpegFallback(Engine& e, Surface& s, std::string_view tag) {
     retry.replace(dot + 1, std::string::npos, "jpg");
   loadImageTag(e, s, retry);
   if (s.hasImage) return;
-  if (e.options.lenientAssets) {
+  if (e.policy.lenientAssets) {
     placeholderFor(s, retry);
     s.tag = retry;
     return;
@@ -405,7 +406,7 @@ void cmdCreatedummy(Engine& e) {
   fillSurface(picture, 0, 0, kDummyWidth, kDummyHeight, 0xFFFFFF);
   drawPlainText(picture, 0, kDummyTextY, kDummyFace, kDummyGlyph, kDummyGlyph, true, name);
   std::vector<uint8_t> bmp;
-  surfaceToBmp(picture, bmp);
+  encodeBmp(picture.bitmap, bmp);
   const std::string hostPath = plat::pathForWriting(name);
   if (!plat::writeFileAtomic(hostPath, bmp.data(), bmp.size()))
     warn("createdummy: cannot write " + hostPath);

@@ -131,3 +131,7 @@ void drawPlainText(Surface& s, int32_t x, int32_t y, std::string_view cp932Face,
 // The visible stand-in for a missing picture under --lenient-assets: a small
 // magenta-and-black checker.
 void makePlaceholder(Surface& s);
+
+// The image-loading commands.
+struct CommandGroup;
+extern const CommandGroup kImageCommands;

@@ -4,12 +4,13 @@
 #include <cctype>
 
 #include "graphics/image.h"
+#include "platform/encoding.h"
 
 namespace {
 
 constexpr int64_t kNumberCeiling = 1 << 30;  // numbers in tags saturate here
 
-bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 struct TagReader {
   std::string_view text;

@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/dump_state.h"
 #include "engine/engine.h"
 #include "engine/values.h"
 #include "graphics/effects.h"
+#include "graphics/screen.h"
 #include "platform/platform.h"
-#include "text/text_window.h"
 
 namespace {
 
-int32_t screenWidth(const Engine& e) { return e.screen.sceneSurface.bitmap.width; }
-int32_t screenHeight(const Engine& e) { return e.screen.sceneSurface.bitmap.height; }
 
 bool isLayerTag(const std::string& tag) { return !tag.empty() && tag[0] == '*'; }
 
@@ -23,8 +20,8 @@ bool isLayerTag(const std::string& tag) { return !tag.empty() && tag[0] == '*'; 
 // so nothing under it can show.
 bool coversScreen(const Engine& e, const Surface& s, int32_t x, int32_t y) {
   if (!s.hasImage || s.transMode != kTransCopy) return false;
-  return x <= 0 && y <= 0 && int64_t(x) + visibleCellWidth(s) >= screenWidth(e) &&
-         int64_t(y) + s.bitmap.height >= screenHeight(e);
+  return x <= 0 && y <= 0 && int64_t(x) + visibleCellWidth(s) >= e.screen.width &&
+         int64_t(y) + s.bitmap.height >= e.screen.height;
 }
 
 bool spriteDrawnThisPass(const Engine& e, int32_t n) {
@@ -164,14 +161,14 @@ void addPictureDirty(Engine& e, const Surface& s, int32_t x, int32_t y) {
 
 int32_t humanPosition(const Engine& e, int32_t position) {
   if (e.scene.humanPosSet) return e.scene.humanPos[position];
-  const int32_t w = e.app.screenWidth;
+  const int32_t w = e.screen.width;
   return position == kLeft ? w / 4 : position == kCentre ? w / 2 : 3 * w / 4;
 }
 
 void addSpriteDirty(Engine& e, int32_t n) {
   const SpriteSlot& s = e.scene.sprites[size_t(n)];
   if (isLayerTag(s.tag)) {
-    addDirtyRect(e.screen, 0, 0, screenWidth(e) - 1, screenHeight(e) - 1);
+    addDirtyRect(e.screen, 0, 0, e.screen.width - 1, e.screen.height - 1);
     return;
   }
   addPictureDirty(e, s.surface, s.x, s.y);
@@ -180,8 +177,8 @@ void addSpriteDirty(Engine& e, int32_t n) {
 void composeScene(Engine& e) {
   const DirtyRect& d = e.screen.dirtyRect;
   if (!e.screen.sceneSurface.hasImage || isDirtyRectEmpty(d)) return;
-  const ClipRect r{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, screenWidth(e) - 1),
-                   std::min(d.bottom, screenHeight(e) - 1)};
+  const ClipRect r{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, e.screen.width - 1),
+                   std::min(d.bottom, e.screen.height - 1)};
   if (r.right < r.left || r.bottom < r.top) return;
   SceneState& sc = e.scene;
   if (!backgroundHidden(e)) drawBackground(e, r);
@@ -189,12 +186,12 @@ void composeScene(Engine& e) {
   drawCharacters(e, r);
   if (sc.windowBack) {
     applyColourFilters(e, r);
-    if (sc.textWindowShown) drawTextWindow(e);
+    if (sc.window.windowVisible) drawWindowLayer(e);
   }
   for (int32_t n = sc.humanZ; n >= 0; --n) drawSprite(e, n, r);
   if (!sc.windowBack) {
     applyColourFilters(e, r);
-    if (sc.textWindowShown) drawTextWindow(e);
+    if (sc.window.windowVisible) drawWindowLayer(e);
   }
 }
 
@@ -251,7 +248,7 @@ void animateCells(Engine& e) {
 
 void appendSceneJson(const Engine& e, std::string& json) {
   const SceneState& sc = e.scene;
-  auto quoted = [](const std::string& cp932) { return "\"" + jsonEscape(plat::cp932ToUtf8(cp932)) + "\""; };
+  auto quoted = [](const std::string& cp932) { return "\"" + plat::jsonEscape(plat::cp932ToUtf8(cp932)) + "\""; };
   json += ",\n  \"scene\": {\"bgTag\": " + quoted(sc.bgTag) + ", \"humanZ\": " + std::to_string(sc.humanZ) +
           ", \"allSpritesHidden\": " + std::to_string(sc.allSpritesHidden) + ",\n    \"sprites\": [";
   bool first = true;

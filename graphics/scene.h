@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "graphics/window_layer.h"
 
 struct Engine;
 struct EffectSpec;
@@ -54,7 +55,7 @@ struct SceneState {
   int32_t allSpritesHidden = 0; // `allsphide`
   int32_t notEraseMan = 0;      // characters stay while allSpritesHidden
   int32_t windowBack = 0;       // `windowback`: the text window goes under sprites 0…humanZ
-  int32_t textWindowShown = 0;  // the text window is part of the scene
+  WindowLayer window;           // the text window as it is composed
   int32_t windowErased = 0;     // the right-click menu erased the text window for now
   int32_t modeOvan = 0;         // `mode_ovan`: sprites 0-9 go while windowErased
   int32_t negaMode = 0;         // 1 invert before the monochrome step, 2 after
@@ -84,3 +85,7 @@ int32_t humanPosition(const Engine& e, int32_t position);
 // Sprite n's rectangle as the dirty rectangle takes it (a layer sprite
 // dirties the whole screen).
 void addSpriteDirty(Engine& e, int32_t n);
+
+// The scene commands.
+struct CommandGroup;
+extern const CommandGroup kSceneCommands;

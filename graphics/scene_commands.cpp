@@ -10,18 +10,17 @@
 #include "graphics/effects.h"
 #include "graphics/image.h"
 #include "graphics/scene.h"
+#include "graphics/screen.h"
+#include "platform/encoding.h"
 #include "platform/platform.h"
-#include "text/text_window.h"
 
 namespace {
 
 constexpr int32_t kMaxBackgroundSide = 8192;  // largest `bgalia` background, pixels
 constexpr int32_t kClearedSpritePos = -1000;  // where `csp -1` leaves every sprite
 
-int32_t screenWidth(const Engine& e) { return e.screen.sceneSurface.bitmap.width; }
-int32_t screenHeight(const Engine& e) { return e.screen.sceneSurface.bitmap.height; }
 
-void dirtyWholeScreen(Engine& e) { addDirtyRect(e.screen, 0, 0, screenWidth(e) - 1, screenHeight(e) - 1); }
+void dirtyWholeScreen(Engine& e) { addDirtyRect(e.screen, 0, 0, e.screen.width - 1, e.screen.height - 1); }
 
 int32_t clampCoordinate(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kMaxCoordinate, kMaxCoordinate)); }
 int32_t clampAlpha(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, 255)); }
@@ -111,8 +110,8 @@ bool takeWord(Engine& e, const char* word) {
 // black, at screen size or at the `bgalia` size.
 void buildBackground(Engine& e, bool isColour, uint32_t colour, const std::string& tag) {
   const BgAlias& a = e.scene.bgAlias;
-  const int32_t w = a.x == -1 ? screenWidth(e) : std::clamp(a.width, 1, kMaxBackgroundSide);
-  const int32_t h = a.x == -1 ? screenHeight(e) : std::clamp(a.height, 1, kMaxBackgroundSide);
+  const int32_t w = a.x == -1 ? e.screen.width : std::clamp(a.width, 1, kMaxBackgroundSide);
+  const int32_t h = a.x == -1 ? e.screen.height : std::clamp(a.height, 1, kMaxBackgroundSide);
   Surface& bg = e.screen.bgSurface;
   if (isColour) {
     resetSurface(bg);
@@ -159,7 +158,7 @@ void cmdBg(Engine& e) {
     }
   }
   expectComma(e);
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForScene);
   buildBackground(e, isColour, colour, arg);
   e.scene.bgTag = arg;
   for (Character& c : e.scene.characters) {
@@ -174,7 +173,7 @@ void cmdBg(Engine& e) {
 
 void placeCharacter(Engine& e, int32_t position) {
   Character& c = e.scene.characters[position];
-  const int32_t underline = e.scene.underline == -1 ? e.app.screenHeight : e.scene.underline;
+  const int32_t underline = e.scene.underline == -1 ? e.screen.height : e.scene.underline;
   c.x = clampCoordinate(int64_t(humanPosition(e, position)) - visibleCellWidth(c.surface) / 2);
   c.y = clampCoordinate(int64_t(underline) - c.surface.bitmap.height);
 }
@@ -185,7 +184,7 @@ void cmdLd(Engine& e) {
   std::string tag;
   readString(e, tag);
   expectComma(e);
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForCharacters);
   if (position >= 0 && position < kCharacterCount) {
     Character& c = e.scene.characters[position];
     addCharacterDirty(e, c);
@@ -200,7 +199,7 @@ void cmdLd(Engine& e) {
 void cmdCl(Engine& e) {
   const int32_t position = readPositionLetter(e);
   expectComma(e);
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForCharacters);
   if (position == kCharacterCount) {
     for (Character& c : e.scene.characters) removeCharacter(e, c);
   } else if (position >= 0) {
@@ -214,7 +213,7 @@ void cmdTal(Engine& e) {
   expectComma(e);
   const int32_t alpha = readNumber(e);
   expectComma(e);
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForCharacters);
   if (position >= 0 && position < kCharacterCount) {
     Character& c = e.scene.characters[position];
     c.surface.alpha = clampAlpha(alpha);
@@ -236,7 +235,7 @@ void loadSprite(Engine& e, bool visible) {
   const int32_t y = readNumber(e);
   const bool hasAlpha = followsComma(e);
   const int32_t alpha = hasAlpha ? readNumber(e) : -1;
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForScene);
   SpriteSlot& s = e.scene.sprites[size_t(n)];
   addVisibleSpriteDirty(e, n);
   s.tag = sceneTag(tag);
@@ -260,7 +259,7 @@ void clearSprite(Engine& e, int32_t n) {
 
 void cmdCsp(Engine& e) {
   const int32_t n = readSpriteNumber(e, true);
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForScene);
   if (n >= 0) {
     clearSprite(e, n);
     return;
@@ -275,7 +274,7 @@ void cmdVsp(Engine& e) {
   const int32_t n = readSpriteNumber(e);
   expectComma(e);
   const int32_t visible = readNumber(e) != 0 ? 1 : 0;
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForScene);
   SpriteSlot& s = e.scene.sprites[size_t(n)];
   if (s.visible == visible) return;
   s.visible = visible;
@@ -304,7 +303,7 @@ void moveSprite(Engine& e, bool relative) {
   const int32_t alpha = hasAlpha ? readNumber(e) : 0;
   SpriteSlot& s = e.scene.sprites[size_t(n)];
   if (s.tag.empty()) reportErrorf(e, "エラー", "定義されていないスプライト%dを使おうとしました。", n);
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForScene);
   addVisibleSpriteDirty(e, n);
   s.x = clampCoordinate(relative ? int64_t(s.x) + x : x);
   s.y = clampCoordinate(relative ? int64_t(s.y) + y : y);
@@ -408,8 +407,8 @@ void cmdGetwindowsize(Engine& e) {
   int32_t& w = readOutputVariable(e, "getwindowsizeの引数は数字変数です。");
   expectComma(e);
   int32_t& h = readOutputVariable(e, "getwindowsizeの引数は数字変数です。");
-  w = e.app.screenWidth;
-  h = e.app.screenHeight;
+  w = e.screen.width;
+  h = e.screen.height;
 }
 
 // ---- text sprites
@@ -429,7 +428,7 @@ std::vector<std::string> splitRows(const std::string& text, int32_t columns, int
   const size_t limit = size_t(columns) * 2;
   for (size_t i = 0; i < text.size();) {
     const uint8_t c = uint8_t(text[i]);
-    const size_t n = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < text.size() ? 2 : 1;
+    const size_t n = plat::isLeadByte(c) && i + 1 < text.size() ? 2 : 1;
     if (out.back().size() + n > limit) {
       if (int32_t(out.size()) == rows) break;
       out.emplace_back();
@@ -506,7 +505,7 @@ int32_t readSize(Engine& e, int32_t low, int32_t high) {
 void finishTextSprite(Engine& e, int32_t n, const std::string& text, int32_t x, int32_t y, bool visible,
                       const TextSpriteLayout& L) {
   const std::vector<uint32_t> colours = readTextSpriteColours(e);
-  hideTextWindow(e);
+  hideWindowLayer(e, WindowHide::ForScene);
   SpriteSlot& s = e.scene.sprites[size_t(n)];
   addVisibleSpriteDirty(e, n);
   buildTextSprite(e, s.surface, text, L, colours);

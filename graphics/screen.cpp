@@ -1,9 +1,15 @@
-// Creation of the screen buffers.
+// The screen buffers: their creation, the dirty rectangle, and showing the
+// display surface in the window.
 #include "graphics/screen.h"
 
 #include <algorithm>
 
+#include "engine/engine.h"
+#include "platform/platform.h"
+
 void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
+  screen.width = width;
+  screen.height = height;
   for (Surface* s : {&screen.displaySurface, &screen.sceneSurface, &screen.bgSurface, &screen.effectSurface,
                      &screen.textLayerSurface}) {
     destroySurface(*s);
@@ -19,6 +25,11 @@ void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
 }
 
 void addDirtyRect(ScreenBuffers& screen, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  addDirtyRect(screen.dirtyRect, left, top, right, bottom, screen.displaySurface.bitmap.width,
-               screen.displaySurface.bitmap.height);
+  addDirtyRect(screen.dirtyRect, left, top, right, bottom, screen.width, screen.height);
+}
+
+void presentDisplay(Engine& e) {
+  const Surface& d = e.screen.displaySurface;
+  if (!d.hasImage) return;
+  plat::presentFrame({d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride});
 }

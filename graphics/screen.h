@@ -9,7 +9,10 @@
 constexpr int32_t kTextCoverageReserve = 800 * 600;  // bytes reserved for the largest screen
 constexpr int32_t kGlyphSurfaceSide = 128;
 
+struct Engine;
+
 struct ScreenBuffers {
+  int32_t width = 640, height = 480; // the screen's size, from the script's header
   Surface displaySurface;     // what the window shows; repaints copy from it
   Surface sceneSurface;       // the composed scene; the source of every transition
   Surface bgSurface;          // the current background image or colour
@@ -25,5 +28,7 @@ struct ScreenBuffers {
 // Whatever the buffers held before is released first.
 void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height);
 
-// addDirtyRect limited to the size of the display surface.
+// addDirtyRect limited to the screen.
 void addDirtyRect(ScreenBuffers& screen, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Shows the display surface in the window.
+void presentDisplay(Engine& e);

@@ -1,17 +1,12 @@
 // Surfaces: device-independent bitmaps (bottom-up BGR rows padded to 4 bytes,
 // 8-bit palette images kept as loaded) with the per-image drawing attributes.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// BMP files wider or taller than this are refused: no picture the engine
-// shows comes near it, and it keeps every coordinate sum inside int32.
-constexpr int32_t kMaxBitmapSide = 32767;
-constexpr int32_t kBmpFileHeaderSize = 14;
-constexpr int32_t kBmpInfoHeaderSize = 40;
+#include "archive/bitmap.h"
 
 // Transparency modes of a surface (`transMode`).
 constexpr int32_t kTransLeftUp = 0;     // key = top-left pixel of the bitmap
@@ -20,30 +15,13 @@ constexpr int32_t kTransKeyColour = 2;  // key = keyRed/keyGreen/keyBlue, or key
 constexpr int32_t kTransCopy = 3;       // opaque
 constexpr int32_t kTransRightUp = 4;    // key = top-right pixel of the bitmap
 
-// The pixels of a surface, in the layout of a BMP file's pixel array.
-struct Bitmap {
-  int32_t width = 0;         // pixels
-  int32_t height = 0;        // pixels; rows are stored bottom-up
-  int32_t bitCount = 24;     // 24 for everything the engine creates; 8 for loaded palette images
-  int32_t stride = 0;        // bytes per row: ((width * bitCount + 31) / 32) * 4
-  int32_t paletteCount = 0;  // 0 for 24-bit, 256 for 8-bit; any other count is never drawn
-  std::array<uint8_t, 1024> palette{};  // blue, green, red, reserved per entry
-  std::vector<uint8_t> pixels;          // stride * height bytes; pixels[0] is the bottom row
-
-  // Address of the row that is `y` rows from the top of the picture.
-  uint8_t* rowFromTop(int32_t y) { return pixels.data() + size_t(height - 1 - y) * size_t(stride); }
-  const uint8_t* rowFromTop(int32_t y) const { return pixels.data() + size_t(height - 1 - y) * size_t(stride); }
-  // stride * height: the size of the pixel array.
-  size_t imageSize() const { return size_t(stride) * size_t(height); }
-};
-
 struct Surface {
   std::string tag;               // the image tag whose image this holds; empty = no image
   uint32_t lastCellTime = 0;     // ms of the last cell change (and of the load)
   int32_t cellStep = 1;          // +1 or -1: direction of cell animation
   int32_t keyRed = 0, keyGreen = 0, keyBlue = 0;  // transparent colour of mode keyColour
   int32_t keyIndex = 0;          // transparent palette index on 8-bit images
-  bool hasImage = false;         // the surface holds a bitmap (the original's non-null context)
+  bool hasImage = false;         // the surface holds a picture; drawing needs one
   Bitmap bitmap;                 // the pixels
   int32_t premultiplied = 0;     // colour half already multiplied by its opacity
   int32_t transMode = 3;         // 0 leftup, 1 alpha, 2 keyColour, 3 copy, 4 rightup
@@ -80,12 +58,9 @@ int32_t visibleCellWidth(const Surface& s);
 // On an 8-bit surface the nearest palette entry is used.
 void fillSurface(Surface& s, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour);
 
-// Decodes a BMP file image (file header at 0, info header at 14, palette at
-// 54, pixels right after the palette; the file header's pixel offset is not
-// consulted). 1-, 4- and 8-bit pictures stay palette images; 16- and 32-bit
-// ones become 24-bit. Compressed pictures are not supported. Every read is
-// bounded by `size`. On failure the surface is left empty, false is returned
-// and `reason` (when given) says why.
+// Loads a BMP file image (decodeBmp) as the surface's picture. On failure
+// the surface is left empty, false is returned and `reason` (when given)
+// says why.
 bool loadBmpMemory(Surface& s, const uint8_t* bytes, size_t size, std::string* reason = nullptr);
 // The same from a file on the host; a missing file is a failure too.
 bool loadBmpFile(Surface& s, const std::string& hostPath, std::string* reason = nullptr);

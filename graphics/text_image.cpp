@@ -6,6 +6,7 @@
 #include "graphics/blit.h"
 #include "graphics/image.h"
 #include "platform/glyphs.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr int32_t kSuperSample = 3;  // smooth type: drawn at three times the si
 constexpr int32_t kPlaceholderSide = 32;
 constexpr int32_t kPlaceholderSquare = 8;
 
-bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // Where and how the characters of one text image go.
 struct TextCanvas {

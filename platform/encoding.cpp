@@ -1,11 +1,12 @@
-// CP932 <-> UTF-8 conversion through iconv. CP932 (not plain Shift-JIS) keeps
-// 0x5C a backslash and knows the NEC and IBM extension rows.
+// CP932 <-> UTF-8 conversion through iconv (CP932, not plain Shift-JIS, keeps
+// 0x5C a backslash and knows the NEC and IBM extension rows), and JSON escaping.
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/encoding.h"
 
 namespace plat {
 namespace {
@@ -63,6 +64,29 @@ std::string utf8ToCp932(std::string_view utf8) {
   for (unsigned char c : utf8) if (c >= 0x80) { ascii = false; break; }
   if (ascii) return std::string(utf8);
   return convert(toCp932, "CP932", "UTF-8", utf8, "?");
+}
+
+std::string jsonEscape(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out;
 }
 
 }  // namespace plat

@@ -11,11 +11,12 @@
 #include <cstring>
 
 #include "platform/platform_state.h"
+#include "platform/encoding.h"
 
 namespace plat {
 namespace {
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // Splits a CP932 name at '\' and '/', never inside a two-byte character
 // (whose second byte may be 0x5C).

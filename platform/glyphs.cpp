@@ -55,7 +55,7 @@ GlyphService& service() {
   return s;
 }
 
-bool isLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // Decodes the first UTF-8 sequence of `s`; 0 when there is none.
 uint32_t firstCodePoint(const std::string& s) {

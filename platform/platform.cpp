@@ -1,6 +1,7 @@
 // The platform entry points: each call goes to the backend chosen at start-up.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -15,8 +16,21 @@ PlatformState& state() {
   return s;
 }
 
+namespace {
+
+// The signal that asked the program to stop; 0 while none did.
+volatile std::sig_atomic_t gInterrupt = 0;
+
+void onInterrupt(int signal) { gInterrupt = signal; }
+
+}  // namespace
+
+int interruptSignal() { return int(gInterrupt); }
+
 bool init(const Options& options, std::string& error) {
   PlatformState& s = state();
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onInterrupt);
   s.options = options;
   s.backend = options.backend;
   s.gameDir = options.gameDir.empty() ? "." : options.gameDir;
@@ -70,6 +84,8 @@ void sleepMs(uint32_t ms) {
   else s.virtualMs += ms;
 }
 
+const std::string& windowCaption() { return state().caption; }
+
 void openWindow(int32_t width, int32_t height) {
   if (state().backend == Backend::Sdl) sdl::openWindow(width, height);
 }
@@ -79,6 +95,7 @@ void resizeWindow(int32_t width, int32_t height) {
 }
 
 void setWindowCaption(std::string_view utf8) {
+  state().caption = std::string(utf8);
   if (state().backend == Backend::Sdl) sdl::setWindowCaption(utf8);
 }
 
@@ -119,6 +136,25 @@ bool pollEvent(InputEvent& event) {
 }
 
 void pushBackEvent(const InputEvent& event) { state().pushedBack.push_front(event); }
+
+bool takeEvent(EventType type, int32_t button, InputEvent& taken) {
+  // Every event pending now is looked at, like a filtered peek; the others
+  // go back in their order.
+  constexpr size_t kMaxLookedAt = 256;
+  std::vector<InputEvent> others;
+  InputEvent ev;
+  bool found = false;
+  while (others.size() < kMaxLookedAt && pollEvent(ev)) {
+    if (!found && ev.type == type && ev.button == button) {
+      found = true;
+      taken = ev;
+      continue;
+    }
+    others.push_back(ev);
+  }
+  for (auto it = others.rbegin(); it != others.rend(); ++it) pushBackEvent(*it);
+  return found;
+}
 
 bool keyHeld(int32_t key) { return key >= 0 && key < 512 && state().keys[key]; }
 

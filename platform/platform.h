@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/encoding.h"
+
 namespace plat {
 
 enum class Backend { Headless, Sdl };
@@ -30,6 +32,10 @@ Backend backend();
 // True when a display server is reachable (the SDL backend can open a window).
 bool displayAvailable();
 
+// The signal number of an interrupt from outside (Ctrl+C: SIGINT, SIGTERM)
+// once one arrived, else 0. The engine ends the program when it sees one.
+int interruptSignal();
+
 // ---- clock: milliseconds; virtual in headless runs (sleep advances it at once)
 uint32_t nowMs();
 void sleepMs(uint32_t ms);
@@ -43,6 +49,7 @@ struct FrameView {
 void openWindow(int32_t width, int32_t height);
 void resizeWindow(int32_t width, int32_t height);
 void setWindowCaption(std::string_view utf8);
+const std::string& windowCaption();
 void minimizeWindow();
 // Shows a frame in the window (headless: keeps it, and dumps it when frames are on).
 void presentFrame(const FrameView& frame);
@@ -75,6 +82,9 @@ struct InputEvent {
 bool pollEvent(InputEvent& event);
 // Puts an event back at the front of the queue (used by checks that only peek).
 void pushBackEvent(const InputEvent& event);
+// Removes the first pending event of that type and button (0 for events
+// without one) from the queue, keeping the order of the others.
+bool takeEvent(EventType type, int32_t button, InputEvent& taken);
 // Whether a key is held now.
 bool keyHeld(int32_t key);
 // Last known pointer position in screen pixels.
@@ -162,10 +172,6 @@ const std::string& tempFolder();
 // Single instance: an advisory lock on a file in the save folder.
 bool acquireInstanceLock();
 void releaseInstanceLock();
-
-// ---- text conversion (CP932, never plain Shift-JIS, so 0x5C stays a backslash)
-std::string cp932ToUtf8(std::string_view cp932);
-std::string utf8ToCp932(std::string_view utf8);
 
 // Wall-clock local date and time (year, month 1-12, day, hour, minute, second).
 void localDateTime(int32_t out[6]);

@@ -25,6 +25,7 @@ struct PlatformState {
   std::string gameDir;
   std::string saveDir;
   std::string tempFolder;
+  std::string caption;                  // the window's caption (UTF-8)
   int lockFd = -1;
   std::string lockPath;
   // headless

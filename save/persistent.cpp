@@ -7,14 +7,15 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "save/save_state.h"
 #include "platform/platform.h"
 
 std::string saveFilePath(const Engine& e, const std::string& cp932Name) {
-  std::string name = e.app.saveDir.empty() ? cp932Name : e.app.saveDir + "\\" + cp932Name;
+  std::string name = e.save.saveDir.empty() ? cp932Name : e.save.saveDir + "\\" + cp932Name;
   std::string path = plat::pathForWriting(name, plat::saveDir());
-  if (path.empty() && !e.app.saveDir.empty()) {
+  if (path.empty() && !e.save.saveDir.empty()) {
     // The save folder does not exist yet: make it, then name the file in it.
-    plat::makeDirectory(plat::saveDir() + "/" + plat::cp932ToUtf8(e.app.saveDir));
+    plat::makeDirectory(plat::saveDir() + "/" + plat::cp932ToUtf8(e.save.saveDir));
     plat::invalidateDirectoryCache();
     path = plat::pathForWriting(name, plat::saveDir());
   }
@@ -22,7 +23,7 @@ std::string saveFilePath(const Engine& e, const std::string& cp932Name) {
 }
 
 void loadGlobalVariables(Engine& e) {
-  int32_t border = e.app.globalBorder;
+  int32_t border = e.vars.globalBorder;
   for (int32_t i = border; i < kNumVariables; ++i) {
     e.vars.numVars[i] = 0;
     e.vars.strVars[i].clear();
@@ -45,9 +46,9 @@ void loadGlobalVariables(Engine& e) {
 }
 
 void savePersistentData(Engine& e) {
-  if (!e.globalOn) return;
+  if (!e.save.globalOn) return;
   std::vector<uint8_t> out;
-  for (int32_t i = e.app.globalBorder; i < kNumVariables; ++i) {
+  for (int32_t i = e.vars.globalBorder; i < kNumVariables; ++i) {
     uint32_t v = uint32_t(e.vars.numVars[i]);
     for (int k = 0; k < 4; ++k) out.push_back(uint8_t(v >> (8 * k)));
     out.insert(out.end(), e.vars.strVars[i].begin(), e.vars.strVars[i].end());
@@ -60,7 +61,7 @@ void savePersistentData(Engine& e) {
 namespace {
 
 // globalon: the global variables are written at exit from now on.
-void cmdGlobalon(Engine& e) { e.globalOn = 1; }
+void cmdGlobalon(Engine& e) { e.save.globalOn = 1; }
 
 const CommandDef kDefs[] = {{"globalon", cmdGlobalon}};
 

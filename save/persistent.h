@@ -10,3 +10,7 @@ std::string saveFilePath(const Engine& e, const std::string& cp932Name);
 void loadGlobalVariables(Engine& e);
 // Writes every file that outlives the run (only what the script enabled).
 void savePersistentData(Engine& e);
+
+// The persistent-data commands.
+struct CommandGroup;
+extern const CommandGroup kPersistentCommands;

@@ -3,8 +3,17 @@
 #include "save/save_point.h"
 
 #include "engine/engine.h"
+#include "save/save_state.h"
 
 void recordSavePoint(Engine& e) {
-  e.savePointPos = e.loop.scriptPos;
+  e.save.savePointPos = e.loop.scriptPos;
   e.loop.savePointArmed = 0;
+}
+
+void startSaveCycle(SaveState& save) {
+  SaveState fresh;
+  fresh.globalOn = save.globalOn;
+  fresh.savePointPos = save.savePointPos;
+  fresh.readText = std::move(save.readText);
+  save = std::move(fresh);
 }

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "archive/archive.h"
 #include "archive/archive_writer.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 namespace {
 
@@ -40,7 +41,6 @@ TEST(ArchiveCommands, DefineBlockSettingsAndTheIndexAtGameStart) {
     game.write("0.txt", std::string("*define\n") + c.define + "\ngame\n*start\nend\n");
     InProcessGame run(game);
     Engine& e = run.e();
-    e.options.headless = true;
     EXPECT_EQ(runProgram(e), 0) << c.name;
     EXPECT_EQ(e.archives.archivesEnabled, c.enabled) << c.name;
     EXPECT_EQ(e.archives.archiveIndexBuilt, c.enabled) << c.name;
@@ -57,9 +57,9 @@ TEST(ArchiveCommands, FiftyForeignArchivesAndNoMore) {
   std::string define;
   for (int i = 0; i < 50; ++i) define += "arc \"a" + std::to_string(i) + ".dat|x.spi\"\n";
   game.write("0.txt", "*define\n" + define + "game\n*start\nend\n");
-  EXPECT_EQ(runLumora(game).status, 0);
+  EXPECT_EQ(runGame(game).status, 0);
   game.write("0.txt", "*define\n" + define + "arc \"b.dat|x.spi\"\ngame\n*start\nend\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.state["exit"]["message"], "SPI設定が多すぎます。");
 }

@@ -36,16 +36,16 @@ Bytes buildArchive(const std::vector<ArchiveSource>& sources, uint32_t prefix = 
 
 // A 24-bit BMP file image of a w × h picture.
 Bytes bmpFile(int32_t w, int32_t h, const std::string& kind) {
-  Surface s;
-  createSurface(s, w, h, 24);
+  Bitmap s;
+  createBitmap(s, w, h, 24);
   std::mt19937 rng(4);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w * 3; ++x)
-      s.bitmap.rowFromTop(y)[x] = kind == "noise"   ? uint8_t(rng())
+      s.rowFromTop(y)[x] = kind == "noise"   ? uint8_t(rng())
                                   : kind == "photo" ? uint8_t(x / 3 + y + rng() % 4)  // smooth, grainy
                                                     : uint8_t(x / 3 + y);           // rows repeat, shifted
   Bytes bmp;
-  surfaceToBmp(s, bmp);
+  encodeBmp(s, bmp);
   return bmp;
 }
 
@@ -241,10 +241,10 @@ TEST(ArchiveWriter, ChoosesCodingPerEntry) {
     Bytes stored, bytes;
     ASSERT_TRUE(readStoredBytes(in, dir.fileSize, 0, uint64_t(dir.dataBase) + r.offset, r.storedLength, stored, error));
     if (r.kind == kEntrySpb) {
-      Surface fromSpb, fromBmp;
+      Bitmap fromSpb, fromBmp;
       ASSERT_TRUE(spbDecode(stored.data(), stored.size(), fromSpb, error));
-      ASSERT_TRUE(bmpToSurface(cases[i].bytes, fromBmp));
-      EXPECT_EQ(fromSpb.bitmap.pixels, fromBmp.bitmap.pixels) << r.name;
+      ASSERT_TRUE(decodeBmp(cases[i].bytes.data(), cases[i].bytes.size(), fromBmp, error));
+      EXPECT_EQ(fromSpb.pixels, fromBmp.pixels) << r.name;
     } else {
       ASSERT_TRUE(decodeEntryBytes(r.kind, stored, r.unpackedLength, bytes, error));
       EXPECT_EQ(bytes, cases[i].bytes) << r.name;

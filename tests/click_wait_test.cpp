@@ -7,17 +7,17 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "graphics/scene.h"
 #include "graphics/screen.h"
-#include "tests/script_test_support.h"
 #include "tests/test_support.h"
 #include "text/click_wait.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 
-using testing_support::runLumora;
-using testing_support::RunResult;
-using testing_support::sjis;
-using testing_support::TempGame;
+using testkit::runGame;
+using testkit::RunResult;
+using testkit::cp932;
+using testkit::TempGame;
 
 namespace {
 
@@ -29,7 +29,7 @@ RunResult play(const std::string& define, const std::string& body, const std::st
   game.write("input.txt", input);
   std::vector<std::string> args = {"--input", game.path("input.txt"), "--max-ms", "60000"};
   args.insert(args.end(), extra.begin(), extra.end());
-  return runLumora(game, args);
+  return runGame(game, args);
 }
 
 int64_t num(const RunResult& r, int n) { return r.state["numVars"].value(std::to_string(n), int64_t(0)); }
@@ -130,7 +130,9 @@ TEST(ClickWait, EveryTrapKindAndState) {
     RunResult r = play("", script, std::string(kInGame) + c.input);
     ASSERT_EQ(r.status, 0) << c.name << r.err;
     EXPECT_EQ(num(r, 1), c.jumped) << c.name;
-    if (c.jumped) EXPECT_LT(num(r, 2), 5) << c.name;
+    if (c.jumped) {
+      EXPECT_LT(num(r, 2), 5) << c.name;
+    }
   }
   // A click held by `trap stop` jumps at `resume`.
   RunResult r = play("", "trap *hit\ntrap stop\nwait 200\nmov %2,1\ntrap resume\nmov %3,1\nend\n*hit\nmov %1,1",
@@ -184,15 +186,15 @@ TEST(ClickWait, BadArgumentsAreReported) {
 
 TEST(ClickWait, SkipModeAnswersWaitsWithoutDelay) {
   TempGame game;
-  testing_support::InProcessGame run(game);
+  testkit::InProcessGame run(game);
   Engine& e = run.e();
   e.script.text = "\n";
   createScreenBuffers(e.screen, 640, 480);
   startTextCycle(e);
-  e.text.windowVisible = e.scene.textWindowShown = 1;
+  e.scene.window.windowVisible = 1;
   e.input.skipMode = 1;
   uint32_t before = plat::nowMs();
-  showTextLine(e, sjis("あいうえお@かきくけこ\\"), 0);
+  showTextLine(e, cp932("あいうえお@かきくけこ\\"), 0);
   EXPECT_EQ(plat::nowMs(), before) << "no character delay and no wait while skipping";
   EXPECT_EQ(e.text.window.line, 0);
   EXPECT_TRUE(e.text.pageLines.empty());
@@ -218,12 +220,12 @@ TEST(ClickWaitSprites, SpwaitLastsUntilTheAnimationHasShownItsLastCell) {
       {"no automatic advance: at once", 3, 0, 0},
   };
   for (const Case& c : cases) {
-    testing_support::TempGame game;
+    testkit::TempGame game;
     std::vector<uint8_t> pixels(size_t(32) * 4 * 8, 0x80);  // 30 x 8, stride 92 (rounded up)
     ASSERT_TRUE(plat::writeImageFile(game.path("cells.bmp"), {pixels.data(), 30, 8, 92}));
     game.write("0.txt", "*define\ngame\n*start\nresettimer\nlsp 1, \":c/3,100," + std::to_string(c.loopMode) +
                             ";cells.bmp\", 0, 0\nspwait 1\ngettimer %0\nmovemousecursor 10, 20\ngetmousepos %1, %2\nend\n");
-    testing_support::RunResult r = testing_support::runLumora(game);
+    testkit::RunResult r = testkit::runGame(game);
     ASSERT_EQ(r.status, 0) << c.name << r.err;
     int waited = r.state["numVars"].value("0", 0);
     EXPECT_GE(waited, c.minMs) << c.name;

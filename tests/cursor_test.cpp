@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/cursor.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 namespace {
 
@@ -68,7 +68,9 @@ TEST(Cursor, DecodesDepthsMasksAndHotSpot) {
     EXPECT_EQ(std::vector<uint8_t>(img.rgba.begin(), img.rgba.begin() + 4), std::vector<uint8_t>(c.topLeft, c.topLeft + 4));
     EXPECT_EQ(std::vector<uint8_t>(img.rgba.begin() + 4, img.rgba.begin() + 8),
               std::vector<uint8_t>(c.topRight, c.topRight + 4));
-    if (c.bits == 1) EXPECT_EQ(img.rgba[8 + 3], 0) << "the AND mask hides the bottom row";
+    if (c.bits == 1) {
+      EXPECT_EQ(img.rgba[8 + 3], 0) << "the AND mask hides the bottom row";
+    }
   }
   // Every cut of the file fails cleanly.
   std::string file = cursorFile(32);
@@ -90,7 +92,7 @@ TEST(Cursor, MousecursorCommandAndItsReports) {
     TempGame game;
     game.write("point.cur", cursorFile(32), true);
     game.write("0.txt", std::string("*define\ngame\n*start\n") + c.line + "\nend\n");
-    RunResult r = runLumora(game);
+    RunResult r = runGame(game);
     EXPECT_EQ(r.status, c.status) << c.line << r.err;
     EXPECT_EQ(r.state["exit"]["message"], c.message) << c.line;
   }

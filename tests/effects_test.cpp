@@ -8,13 +8,13 @@
 #include "app/startup.h"
 #include "graphics/effects.h"
 #include "graphics/scene.h"
-#include "tests/golden_frames.h"
+#include "tests/test_support.h"
 #include "tests/test_support.h"
 
 namespace {
 
-using testing_support::InProcessGame;
-using testing_support::TempGame;
+using testkit::InProcessGame;
+using testkit::TempGame;
 
 uint8_t oldByte(int32_t x, int32_t y, int32_t ch) { return uint8_t(x * 7 + y * 3 + ch * 50); }
 uint8_t newByte(int32_t x, int32_t y, int32_t ch) { return uint8_t(200 + x * 5 + y * 11 + ch * 30); }
@@ -24,8 +24,6 @@ class SmallScreen {
  public:
   SmallScreen(int32_t w, int32_t h) : run_(game_) {
     e().script.text = "\n";
-    e().app.screenWidth = w;
-    e().app.screenHeight = h;
     createScreenBuffers(e().screen, w, h);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
@@ -34,7 +32,7 @@ class SmallScreen {
           e().screen.sceneSurface.bitmap.rowFromTop(y)[x * 3 + ch] = newByte(x, y, ch);
         }
     // A mask 8 pixels wide whose blue byte is 0, 1, 2 … 7 along the row.
-    goldenframes::writePicture(game_.path("mask.bmp"), 8, 1, [](int32_t x, int32_t) { return uint32_t(x); });
+    testkit::writePicture(game_.path("mask.bmp"), 8, 1, [](int32_t x, int32_t) { return uint32_t(x); });
     plat::invalidateDirectoryCache();
   }
   Engine& e() { return run_.e(); }
@@ -46,12 +44,12 @@ class SmallScreen {
                    const DirtyRect* rect = nullptr) {
     EffectSpec spec{kind, duration, image};
     const uint32_t start = plat::nowMs();
-    e().options.maxMs = stopAfterMs < 0 ? -1 : int64_t(start) + stopAfterMs;
+    e().policy.maxMs = stopAfterMs < 0 ? -1 : int64_t(start) + stopAfterMs;
     try {
       presentScene(e(), spec, rect);
     } catch (const ProgramExit&) {
     }
-    e().options.maxMs = -1;
+    e().policy.maxMs = -1;
     return plat::nowMs() - start;
   }
 
@@ -183,22 +181,22 @@ TEST(EffectTiming, DurationFollowsSpeedSkipAndCut) {
 TEST(EffectQuake, OffsetsStayWithinThreeTimesTheAmplitude) {
   TempGame game;
   game.write("0.txt", ";mode320\n*define\ngame\n*start\nbg \"#204060\",1\nlsp 1,\":c;p.bmp\",0,0\nprint 1\nquake 2,1000\nend\n");
-  goldenframes::writePicture(game.path("p.bmp"), 40, 30, [](int32_t x, int32_t y) { return uint32_t(x * 5 << 16 | y * 7); });
+  testkit::writePicture(game.path("p.bmp"), 40, 30, [](int32_t x, int32_t y) { return uint32_t(x * 5 << 16 | y * 7); });
   // The frame of each 100 ms step, found among the 7 × 7 candidate offsets.
-  const std::vector<uint8_t> still = goldenframes::runFrameAt(game, -1).pixels;
-  const int64_t start = goldenframes::clockAfter(game, "quake");
+  const std::vector<uint8_t> still = testkit::runFrameAt(game, -1).pixels;
+  const int64_t start = testkit::clockAfter(game, "quake");
   for (int32_t step = 0; step < 10; ++step) {
-    goldenframes::Frame f = goldenframes::runFrameAt(game, start + step * 100 + 1);
+    testkit::Frame f = testkit::runFrameAt(game, start + step * 100 + 1);
     bool matched = false;
     for (int32_t dy = -6; dy <= 6 && !matched; dy += 2)
-      for (int32_t dx = -6; dx <= 6 && !matched; dx += 2) matched = goldenframes::isShifted(f, still, dx, dy);
+      for (int32_t dx = -6; dx <= 6 && !matched; dx += 2) matched = testkit::isShifted(f, still, dx, dy);
     EXPECT_TRUE(matched) << "step " << step;
   }
-  EXPECT_EQ(goldenframes::runFrameAt(game, -1).pixels, still) << "the shake ends unshifted";
+  EXPECT_EQ(testkit::runFrameAt(game, -1).pixels, still) << "the shake ends unshifted";
 }
 
 TEST(EffectReports, BadEffectInput) {
-  testing_support::expectReports("*define\n", {
+  testkit::expectReports("*define\n", {
       {"number below 2", "effect 1,10,500\n", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
       {"number above 255", "effect 256,10,500\n", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
       {"undefined number", "game\n*start\nbg white,7\n", "エラー", "未定義のエフェクトを使いました"},
@@ -215,7 +213,7 @@ TEST(EffectReports, BadEffectInput) {
 TEST(EffectReports, LibraryKindIsShownAtOnceWithOneNotice) {
   TempGame game;
   game.write("0.txt", "*define\neffect 9,99,500,\"fx.dll/x\"\ngame\n*start\nbg white,9\nbg black,9\nend\n");
-  testing_support::RunResult run = testing_support::runLumora(game);
+  testkit::RunResult run = testkit::runGame(game);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err.find("effect libraries"), run.err.rfind("effect libraries"));
   EXPECT_NE(run.err.find("effect libraries"), std::string::npos);
@@ -224,21 +222,21 @@ TEST(EffectReports, LibraryKindIsShownAtOnceWithOneNotice) {
 // ---- golden frames: every kind at its start, middle and end
 
 TEST(EffectGolden, EveryKindAtStartMiddleAndEnd) {
-  goldenframes::GoldenTable golden("effects");
+  testkit::GoldenTable golden("effects");
   const int32_t kinds[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 90};
   for (int32_t kind : kinds) {
     TempGame game;
-    goldenframes::writeScenePictures(game);
+    testkit::writeScenePictures(game);
     const std::string mask = kind == 15 || kind == 18 ? ",\"mask.bmp\"" : "";
     game.write("0.txt", ";mode320\n*define\ngame\n*start\nbg \"a.bmp\",1\nlsp 5,\":l;s.bmp\",100,60\nprint 1\n"
                         "bg \"b.bmp\"," + std::to_string(kind) + ",1000" + mask + "\nend\n");
-    const int64_t start = goldenframes::clockAfter(game, "bg \"b.bmp\"");
+    const int64_t start = testkit::clockAfter(game, "bg \"b.bmp\"");
     const std::string name = "kind" + std::to_string(kind);
-    golden.check(name + "-start", goldenframes::runFrameAt(game, start + 1));
+    golden.check(name + "-start", testkit::runFrameAt(game, start + 1));
     // The wipes and scrolls take about a quarter of d on a 320-pixel screen.
     const bool quick = (kind >= 6 && kind <= 9) || (kind >= 11 && kind <= 14);
-    golden.check(name + "-middle", goldenframes::runFrameAt(game, start + (quick ? 120 : 500)));
-    golden.check(name + "-end", goldenframes::runFrameAt(game, -1));
+    golden.check(name + "-middle", testkit::runFrameAt(game, start + (quick ? 120 : 500)));
+    golden.check(name + "-end", testkit::runFrameAt(game, -1));
   }
 }
 

@@ -9,16 +9,16 @@
 #include "engine/flow_commands.h"
 #include "engine/labels.h"
 #include "engine/values.h"
-#include "tests/script_test_support.h"
+#include "tests/test_support.h"
 
-using scripttest::cp932;
-using scripttest::engineWith;
-using scripttest::reportOf;
+using testkit::cp932;
+using testkit::engineWith;
+using testkit::reportOf;
 
 namespace {
 
 // %0 = 1, %1 = 3, %5 = 5, $1 = "b", numeric alias ten = 10, ?3[2] = 7.
-std::unique_ptr<Engine> conditionEngine(std::string_view script) {
+EnginePtr conditionEngine(std::string_view script) {
   auto e = engineWith(script);
   e->vars.numVars[0] = 1;
   e->vars.numVars[1] = 3;
@@ -103,7 +103,7 @@ TEST(EvalExpression, ReportsEveryFault) {
   };
   for (const ErrorCase& c : cases) {
     auto e = conditionEngine(c.expression);
-    scripttest::Report r = reportOf([&] { evalExpression(*e); });
+    testkit::Report r = reportOf([&] { evalExpression(*e); });
     ASSERT_TRUE(r.raised) << c.expression;
     EXPECT_EQ(r.title, c.title) << c.expression;
     EXPECT_EQ(r.message, cp932(c.message)) << c.expression << ": " << plat::cp932ToUtf8(r.message);
@@ -180,8 +180,8 @@ TEST(If, ReportsBadConditions) {
   };
   for (const auto& c : cases) {
     auto e = conditionEngine(c.condition);
-    e->loop.runMode = c.runMode;
-    scripttest::Report r = reportOf([&] { cmdIf(*e); });
+    e->loop.runMode = RunMode(c.runMode);
+    testkit::Report r = reportOf([&] { cmdIf(*e); });
     EXPECT_EQ(r.title, "エラー") << c.condition;
     EXPECT_EQ(r.message, cp932(c.message)) << c.condition;
   }
@@ -206,7 +206,7 @@ TEST(Cmp, OrdersStringsByUnsignedBytes) {
     EXPECT_EQ(e->vars.numVars[2], c.result) << c.arguments;
   }
   auto e = conditionEngine("$2, \"a\", \"b\"");
-  scripttest::Report r = reportOf([&] { cmdCmp(*e); });
+  testkit::Report r = reportOf([&] { cmdCmp(*e); });
   EXPECT_EQ(r.title, "構文エラー");
   EXPECT_EQ(r.message, cp932("cmpの第一引数は数字変数です。"));
 }

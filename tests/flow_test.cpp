@@ -7,18 +7,18 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
-#include "tests/script_test_support.h"
+#include "tests/test_support.h"
 
-using scripttest::fixtureDir;
-using scripttest::runGame;
-using scripttest::StateDump;
-using scripttest::writeGame;
+using testkit::runFixture;
+using testkit::runGame;
+using testkit::RunResult;
+using testkit::TempGame;
 
 namespace {
 
 TEST(FlowCommands, FixtureGameTakesEveryPath) {
-  StateDump d = runGame(fixtureDir("flow_logic"));
-  ASSERT_EQ(d.exitStatus, 0) << d.title << ": " << d.message;
+  RunResult d = runFixture("flow_logic");
+  ASSERT_EQ(d.status, 0) << d.title << ": " << d.message;
   EXPECT_EQ(d.callDepth, 0);
   const struct {
     const char* what;
@@ -118,8 +118,9 @@ TEST(FlowCommands, ReportEveryFault) {
   };
   for (const FaultCase& c : cases) {
     std::string script = std::string("*define\n") + c.define + "game\n*start\n" + c.body + "\nend\n";
-    StateDump d = runGame(writeGame(c.name, script));
-    EXPECT_EQ(d.exitStatus, 1) << c.name;
+    TempGame game(script);
+    RunResult d = runGame(game);
+    EXPECT_EQ(d.status, 1) << c.name;
     EXPECT_EQ(d.title, c.title) << c.name;
     EXPECT_EQ(d.message, c.message) << c.name;
   }
@@ -143,13 +144,13 @@ TEST(Gettag, SplitsTheTagAtSlashes) {
   };
   for (const auto& c : cases) {
     std::string text = std::string(c.tag) + "\n" + list;
-    auto e = scripttest::engineWith(text);
+    auto e = testkit::engineWith(text);
     e->loop.callStack[0] = 0;
     e->loop.callDepth = 1;
     e->vars.numVars[3] = 9;
     e->vars.strVars[4] = "stale";
     e->loop.scriptPos = int32_t(text.find('$'));
-    findCommand("gettag")(*e);
+    findCommand(*e, "gettag")(*e);
     EXPECT_EQ(e->vars.strVars[1], c.s1) << c.tag;
     EXPECT_EQ(e->vars.numVars[2], c.n2) << c.tag;
     EXPECT_EQ(e->vars.strVars[3], c.s3) << c.tag;

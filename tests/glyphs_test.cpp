@@ -10,10 +10,10 @@
 
 namespace {
 
-std::string sjis(const std::string& utf8) { return plat::utf8ToCp932(utf8); }
+std::string cp932(const std::string& utf8) { return plat::utf8ToCp932(utf8); }
 
 plat::GlyphStyle style(int32_t size, bool bold = false, bool smooth = true, const std::string& faceUtf8 = "ＭＳ ゴシック") {
-  return plat::GlyphStyle{sjis(faceUtf8), size, size, bold, smooth};
+  return plat::GlyphStyle{cp932(faceUtf8), size, size, bold, smooth};
 }
 
 int64_t ink(const plat::Glyph& g) {
@@ -33,21 +33,21 @@ TEST(GlyphFaces, WindowsFacesMapToIpaFonts) {
       {"", "IPAGothic"},
   };
   for (const auto& row : kRows)
-    EXPECT_EQ(plat::resolvedFontFamily(sjis(row.faceUtf8)), row.family) << row.faceUtf8;
+    EXPECT_EQ(plat::resolvedFontFamily(cp932(row.faceUtf8)), row.family) << row.faceUtf8;
 }
 
 TEST(GlyphFaces, UnknownFaceStillDrawsJapanese) {
-  EXPECT_FALSE(plat::resolvedFontFamily(sjis("存在しない書体")).empty());
+  EXPECT_FALSE(plat::resolvedFontFamily(cp932("存在しない書体")).empty());
   plat::Glyph g;
-  ASSERT_TRUE(plat::renderGlyph(style(24, false, true, "存在しない書体"), sjis("あ"), g));
+  ASSERT_TRUE(plat::renderGlyph(style(24, false, true, "存在しない書体"), cp932("あ"), g));
   EXPECT_GT(ink(g), 0);
 }
 
 TEST(GlyphRender, FullAndHalfWidthFitTheirCells) {
   plat::Glyph kanji, letter, kana;
-  ASSERT_TRUE(plat::renderGlyph(style(26), sjis("漢"), kanji));
+  ASSERT_TRUE(plat::renderGlyph(style(26), cp932("漢"), kanji));
   ASSERT_TRUE(plat::renderGlyph(style(26), "A", letter));
-  ASSERT_TRUE(plat::renderGlyph(style(26), sjis("ｱ"), kana));  // one-byte katakana
+  ASSERT_TRUE(plat::renderGlyph(style(26), cp932("ｱ"), kana));  // one-byte katakana
   EXPECT_EQ(kanji.advance, 26);
   EXPECT_EQ(letter.advance, 13);
   EXPECT_EQ(kana.advance, 13);
@@ -63,25 +63,25 @@ TEST(GlyphRender, FullAndHalfWidthFitTheirCells) {
 
 TEST(GlyphRender, SmoothMonoBoldAndSize) {
   plat::Glyph smooth, mono, bold, big;
-  ASSERT_TRUE(plat::renderGlyph(style(30), sjis("永"), smooth));
-  ASSERT_TRUE(plat::renderGlyph(style(30, false, false), sjis("永"), mono));
-  ASSERT_TRUE(plat::renderGlyph(style(30, true), sjis("永"), bold));
-  ASSERT_TRUE(plat::renderGlyph(style(60), sjis("永"), big));
+  ASSERT_TRUE(plat::renderGlyph(style(30), cp932("永"), smooth));
+  ASSERT_TRUE(plat::renderGlyph(style(30, false, false), cp932("永"), mono));
+  ASSERT_TRUE(plat::renderGlyph(style(30, true), cp932("永"), bold));
+  ASSERT_TRUE(plat::renderGlyph(style(60), cp932("永"), big));
   bool between = false;
   for (uint8_t v : smooth.coverage) between |= v > 0 && v < 255;
   EXPECT_TRUE(between) << "smooth glyphs have partial coverage";
   for (uint8_t v : mono.coverage) ASSERT_TRUE(v == 0 || v == 255);
   EXPECT_GT(ink(bold), ink(smooth) * 11 / 10);
   EXPECT_NEAR(big.height, smooth.height * 2, 3);
-  EXPECT_EQ(plat::measureText(style(30), sjis("永A永")), 30 + 15 + 30);
+  EXPECT_EQ(plat::measureText(style(30), cp932("永A永")), 30 + 15 + 30);
 }
 
 TEST(GlyphRender, CachedAndReopenedGlyphsAreIdentical) {
   plat::Glyph first, cached, reopened;
-  ASSERT_TRUE(plat::renderGlyph(style(22, true), sjis("鬱"), first));
-  ASSERT_TRUE(plat::renderGlyph(style(22, true), sjis("鬱"), cached));
+  ASSERT_TRUE(plat::renderGlyph(style(22, true), cp932("鬱"), first));
+  ASSERT_TRUE(plat::renderGlyph(style(22, true), cp932("鬱"), cached));
   plat::closeGlyphs();
-  ASSERT_TRUE(plat::renderGlyph(style(22, true), sjis("鬱"), reopened));
+  ASSERT_TRUE(plat::renderGlyph(style(22, true), cp932("鬱"), reopened));
   for (const plat::Glyph* g : {&cached, &reopened}) {
     EXPECT_EQ(g->coverage, first.coverage);
     EXPECT_EQ(g->left, first.left);

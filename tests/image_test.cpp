@@ -17,14 +17,14 @@
 #include "archive/archive_writer.h"
 #include "engine/commands.h"
 #include "engine/labels.h"
-#include "script_test_support.h"
-#include "test_support.h"
+#include "tests/test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using testing_support::InProcessGame;
-using testing_support::sjis;
-using testing_support::TempGame;
+using testkit::InProcessGame;
+using testkit::cp932;
+using testkit::TempGame;
 using Bytes = std::vector<uint8_t>;
 
 // ---- fixtures made here
@@ -40,7 +40,7 @@ Bytes bmpFile(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_
       p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
     }
   Bytes bmp;
-  surfaceToBmp(s, bmp);
+  encodeBmp(s.bitmap, bmp);
   return bmp;
 }
 Bytes solidBmp(int32_t w, int32_t h, uint32_t rgb) {
@@ -162,16 +162,16 @@ class ImageTest : public ::testing::Test {
     enableArchives(e().archives, 0);
   }
   // Loads a tag (UTF-8 in the test, CP932 to the loader) and returns the report, if any.
-  scripttest::Report load(Surface& s, const std::string& tagUtf8, bool fallback = false) {
-    return scripttest::reportOf([&] {
-      if (fallback) loadImageTagJpegFallback(e(), s, sjis(tagUtf8));
-      else loadImageTag(e(), s, sjis(tagUtf8));
+  testkit::Report load(Surface& s, const std::string& tagUtf8, bool fallback = false) {
+    return testkit::reportOf([&] {
+      if (fallback) loadImageTagJpegFallback(e(), s, cp932(tagUtf8));
+      else loadImageTag(e(), s, cp932(tagUtf8));
     });
   }
   // Runs a command on an argument text.
-  scripttest::Report command(const char* name, const std::string& argsUtf8) {
-    scripttest::setScript(e(), sjis(argsUtf8));
-    return scripttest::reportOf([&] { findCommand(name)(e()); });
+  testkit::Report command(const char* name, const std::string& argsUtf8) {
+    testkit::setScript(e(), cp932(argsUtf8));
+    return testkit::reportOf([&] { findCommand(e(), name)(e()); });
   }
 
   TempGame game_;
@@ -222,14 +222,14 @@ TEST(ImageTagGrammar, OptionsModesAndCells) {
          EXPECT_TRUE(t.isText); EXPECT_EQ(t.textWidth, 20); EXPECT_EQ(t.textHeight, 24);
          EXPECT_EQ(t.textSpacing, 2); EXPECT_EQ(t.textType, 1);
          EXPECT_EQ(t.colours, (std::vector<uint32_t>{0xFF0000, 0x00FF00}));
-         EXPECT_EQ(t.name, sjis("文字"));
+         EXPECT_EQ(t.name, cp932("文字"));
        }},
       {":s;#ffffff$12", [](const ImageTag& t) { EXPECT_EQ(t.textVariable, 12); EXPECT_EQ(t.textType, -1); }},
   };
   for (const Row& row : kRows) {
     ImageTag t;
     SCOPED_TRACE(row.tag);
-    ASSERT_EQ(parseImageTag(sjis(row.tag), t), ImageTagError::None);
+    ASSERT_EQ(parseImageTag(cp932(row.tag), t), ImageTagError::None);
     row.check(t);
   }
 }
@@ -288,7 +288,7 @@ TEST_F(ImageTest, EveryMessage) {
   };
   for (const auto& row : kRows) {
     Surface s;
-    scripttest::Report r = load(s, row.tag);
+    testkit::Report r = load(s, row.tag);
     EXPECT_TRUE(r.raised) << row.name;
     EXPECT_EQ(r.title, row.title) << row.name;
     EXPECT_EQ(plat::cp932ToUtf8(r.message), row.message) << row.name;
@@ -315,7 +315,7 @@ TEST_F(ImageTest, ArchiveMessages) {
   };
   for (const auto& row : kRows) {
     Surface s;
-    scripttest::Report r = load(s, row.tag);
+    testkit::Report r = load(s, row.tag);
     EXPECT_EQ(r.title, row.title) << row.tag;
     EXPECT_EQ(plat::cp932ToUtf8(r.message), row.message) << row.tag;
   }
@@ -324,7 +324,7 @@ TEST_F(ImageTest, ArchiveMessages) {
 TEST_F(ImageTest, SpiTableAndItsLimit) {
   for (size_t i = 0; i < kMaxPictureDecoders; ++i) ASSERT_FALSE(command("spi", "\"GIF|Plug\\IFGIF.SPI\"").raised);
   EXPECT_EQ(e().images.pictureDecoders[0], "gif|plug\\ifgif.spi");
-  scripttest::Report r = command("spi", "\"png|x.spi\"");
+  testkit::Report r = command("spi", "\"png|x.spi\"");
   EXPECT_EQ(r.title, "エラー");
   EXPECT_EQ(plat::cp932ToUtf8(r.message), "SPI設定が多すぎます。");
   // A registered decoder that cannot run leaves nothing loaded.
@@ -431,7 +431,7 @@ TEST_F(ImageTest, JpegModeFallsBackToTheJpgTwin) {
   put("bg.jpg", jpegFile(8, 8, 0x00FF00));
   command("jpegmode", "");
   Surface s;
-  scripttest::Report r = load(s, "<b255>BG.BMP", true);
+  testkit::Report r = load(s, "<b255>BG.BMP", true);
   EXPECT_FALSE(r.raised);
   EXPECT_TRUE(near(pixel(s, 4, 4), 0x00FF00, 3));
   EXPECT_EQ(s.tag, "<b255>BG.jpg");
@@ -457,9 +457,9 @@ TEST_F(ImageTest, MissingPictureRules) {
   EXPECT_EQ(dummy.bitmap.width, 2);
   EXPECT_EQ(pixel(dummy, 1, 1), 0u);
   e().images.dummyOnMissing = 0;
-  e().options.lenientAssets = true;
+  e().policy.lenientAssets = true;
   testing::internal::CaptureStderr();
-  scripttest::Report r = load(lenient, ":a;gone.bmp");
+  testkit::Report r = load(lenient, ":a;gone.bmp");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(r.raised);
   EXPECT_NE(err.find("gone.bmp"), std::string::npos);
@@ -546,7 +546,7 @@ TEST_F(ImageTest, DamagedFilesFailCleanly) {
     put(row.file, row.bytes);
     Surface s;
     testing::internal::CaptureStderr();
-    scripttest::Report r = load(s, row.file);
+    testkit::Report r = load(s, row.file);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.hasImage, row.loads) << row.name;
     if (row.loads) {
@@ -574,7 +574,9 @@ int32_t opaqueTextPixels(const Surface& s, int32_t k, uint32_t colour, bool blac
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t mask = pixel(s, 2 * k * w + w + x, y);
       const uint32_t c = pixel(s, 2 * k * w + x, y);
-      if (mask == 0xFFFFFF) EXPECT_EQ(c, 0u) << "transparent pixels stay black";
+      if (mask == 0xFFFFFF) {
+        EXPECT_EQ(c, 0u) << "transparent pixels stay black";
+      }
       if (mask != 0) continue;
       if (c == colour) ++count;
       else EXPECT_TRUE(blackAllowed && c == 0) << std::hex << c << " at " << std::dec << x << "," << y;
@@ -614,7 +616,7 @@ TEST_F(ImageTest, TextImageFontShadowAndVariable) {
   f.shadowOffsetSet = 1;
   f.shadowDx = 2;
   f.shadowDy = 3;
-  e().vars.strVars[5] = sjis("影A");
+  e().vars.strVars[5] = cp932("影A");
   Surface s;
   ASSERT_FALSE(load(s, ":s;#ffffff$5").raised);
   EXPECT_EQ(s.bitmap.width, 2 * (3 * 20 / 2 + 2));  // three bytes at pitch 20, plus the shadow

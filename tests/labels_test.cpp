@@ -4,16 +4,17 @@
 
 #include "engine/commands.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
-#include "test_support.h"
+#include "interp/dispatch.h"
+#include "interp/main_loop.h"
+#include "tests/test_support.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 namespace {
 
 // Runs `f` and returns the report it raised ("" when none).
 template <typename F>
-std::string reportOf(F f) {
+std::string messageOf(F f) {
   try {
     f();
   } catch (const ScriptError& err) {
@@ -31,10 +32,10 @@ TEST(Labels, TableHoldsTenThousandAndReportsTheNext) {
   std::string text;
   for (int i = 0; i < kMaxLabels; ++i) text += "*l" + std::to_string(i) + "\n";
   e.script.text = text;
-  EXPECT_EQ(reportOf([&] { buildLabelTable(e); }), "");
+  EXPECT_EQ(messageOf([&] { buildLabelTable(e); }), "");
   EXPECT_EQ(e.labels.labels.size(), size_t(kMaxLabels));
   e.script.text = text + "*extra\n";
-  EXPECT_EQ(reportOf([&] { buildLabelTable(e); }), "ラベルが5000を超えました。");
+  EXPECT_EQ(messageOf([&] { buildLabelTable(e); }), "ラベルが5000を超えました。");
 }
 
 TEST(Labels, OffsetsCaseAndLookups) {
@@ -80,14 +81,27 @@ TEST(Dispatch, CommandTableKnowsEveryNameOnceAndEveryHandlerIsListed) {
   EXPECT_FALSE(isCommandName("xyz"));
 }
 
+// A handler registered under a misspelt name would never run.
+TEST(Dispatch, EveryHandlerHasACommandName) {
+  EXPECT_TRUE(programCommands().unknownHandlerNames.empty())
+      << "first unknown: " << (programCommands().unknownHandlerNames.empty() ? "" : programCommands().unknownHandlerNames[0]);
+  CommandTable table;
+  const CommandDef misspelt[] = {{"bgg", [](Engine&) {}}};
+  const CommandGroup group = makeCommandGroup(misspelt);
+  const CommandGroup* groups[] = {&group};
+  buildCommandTable(table, groups, 1);
+  ASSERT_EQ(table.unknownHandlerNames.size(), 1u);
+  EXPECT_STREQ(table.unknownHandlerNames[0], "bgg");
+}
+
 TEST(Dispatch, CommandsNotBuiltYetAreReportedNotSkipped) {
   TempGame game;
   InProcessGame run(game);
   Engine& e = run.e();
   e.script.text = "\n";
   for (size_t i = 0; i < kCommandNameCount; ++i) {
-    if (!isNotImplemented(findCommand(kCommandNames[i]))) continue;
-    EXPECT_EQ(reportOf([&] { dispatch(e, kCommandNames[i], 0); }),
+    if (!isNotImplemented(findCommand(e, kCommandNames[i]))) continue;
+    EXPECT_EQ(messageOf([&] { dispatch(e, kCommandNames[i], RunMode::Game); }),
               std::string("命令") + kCommandNames[i] + "は未実装です。");
   }
 }
@@ -96,20 +110,20 @@ TEST(MainLoop, BracketTagWithoutClosingBracketIsReported) {
   TempGame game;
   InProcessGame run(game);
   Engine& e = run.e();
-  e.script.text = "*define\ngame\n*start\n" + sjis("【名前") + "\n";
+  e.script.text = "*define\ngame\n*start\n" + cp932("【名前") + "\n";
   buildLabelTable(e);
   e.loop.tagRoutineOn = 1;
   e.loop.bracketTagsOn = 1;
   e.loop.tagRoutineLabel = "start";
   jumpToLabel(e, "start");
-  EXPECT_EQ(reportOf([&] { runMainLoop(e, 0); }), "【に対応する】がありません。");
+  EXPECT_EQ(messageOf([&] { runMainLoop(e, RunMode::Game); }), "【に対応する】がありません。");
 }
 
 TEST(MainLoop, TagLinesRunTheTagRoutineFirst) {
   TempGame game;
   InProcessGame run(game);
   Engine& e = run.e();
-  e.script.text = "*start\n" + sjis("【太郎】こんにちは") + "\n[name]x\n";
+  e.script.text = "*start\n" + cp932("【太郎】こんにちは") + "\n[name]x\n";
   buildLabelTable(e);
   e.loop.tagRoutineOn = 1;
   e.loop.bracketTagsOn = 1;
@@ -118,11 +132,11 @@ TEST(MainLoop, TagLinesRunTheTagRoutineFirst) {
   buildLabelTable(e);
   jumpToLabel(e, "start");
   try {
-    runMainLoop(e, 0);
+    runMainLoop(e, RunMode::Game);
   } catch (const ProgramExit&) {
   }
   // 【太郎】 became [[太郎]]: the tag is what stands between the second [ and ].
-  EXPECT_EQ(e.loop.currentTag, sjis("太郎"));
-  EXPECT_EQ(e.script.text.substr(7, 8), "[[" + sjis("太郎") + "]]");
+  EXPECT_EQ(e.loop.currentTag, cp932("太郎"));
+  EXPECT_EQ(e.script.text.substr(7, 8), "[[" + cp932("太郎") + "]]");
   EXPECT_EQ(e.loop.callDepth, 1);
 }

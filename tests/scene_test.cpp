@@ -4,13 +4,13 @@
 
 #include "graphics/effects.h"
 #include "graphics/scene.h"
-#include "tests/golden_frames.h"
+#include "graphics/screen.h"
 #include "tests/test_support.h"
 
 namespace {
 
-using testing_support::runLumora;
-using testing_support::TempGame;
+using testkit::runGame;
+using testkit::TempGame;
 
 TEST(SceneGolden, CompositionOrder) {
   struct Row {
@@ -31,19 +31,19 @@ TEST(SceneGolden, CompositionOrder) {
       {"allsphide", "lsp 2,\":l;s.bmp\",60,10\nld c,\":a;c.bmp\",0\nallsphide\nprint 1\n"},
       {"tal-and-alpha", "ld c,\":a;c.bmp\",0\ntal c,128,0\nlsp 4,\":l;s.bmp\",20,20,100\nmsp 4,10,10,-50\nprint 1\n"},
   };
-  goldenframes::GoldenTable golden("scene");
+  testkit::GoldenTable golden("scene");
   for (const Row& r : rows) {
     TempGame game;
-    goldenframes::writeScenePictures(game);
+    testkit::writeScenePictures(game);
     game.write("0.txt", std::string(";mode320\n*define\ngame\n*start\nbg \"a.bmp\",1\n") + r.script + "end\n");
-    golden.check(r.name, goldenframes::runFrameAt(game, -1));
+    golden.check(r.name, testkit::runFrameAt(game, -1));
   }
 }
 
 TEST(SceneCommands, PlacementAndState) {
   TempGame game;
-  goldenframes::writePicture(game.path("tall.bmp"), 200, 400, [](int32_t, int32_t) { return 0x808080u; });
-  goldenframes::writePicture(game.path("絵.bmp"), 30, 20, [](int32_t, int32_t) { return 0x102030u; });
+  testkit::writePicture(game.path("tall.bmp"), 200, 400, [](int32_t, int32_t) { return 0x808080u; });
+  testkit::writePicture(game.path("絵.bmp"), 30, 20, [](int32_t, int32_t) { return 0x102030u; });
   game.write("0.txt",
              "*define\ngame\n*start\n"
              "ld c,\":c;tall.bmp\",1\n"
@@ -54,7 +54,7 @@ TEST(SceneCommands, PlacementAndState) {
              "humanz 100\nprint 0\nlsp 8,\":c;絵.bmp\",100,50\n"
              "strsp 9,\"あいう\",0,0,2,2,20,20,2,2,0,0,#ff0000,#00ff00\ngetspsize 9,%7,%8,%9\n"
              "end\n");
-  const testing_support::RunResult run = runLumora(game);
+  const testkit::RunResult run = runGame(game);
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json& scene = run.state["scene"];
   EXPECT_EQ(scene["characters"][1]["x"], 220);  // 320 - 200 / 2
@@ -86,10 +86,10 @@ TEST(SceneCommands, PlacementAndState) {
 
 TEST(SceneCommands, MspAlphaArithmetic) {
   TempGame game;
-  goldenframes::writePicture(game.path("p.bmp"), 8, 8, [](int32_t, int32_t) { return 0u; });
+  testkit::writePicture(game.path("p.bmp"), 8, 8, [](int32_t, int32_t) { return 0u; });
   game.write("0.txt", "*define\ngame\n*start\nlsp 3,\"p.bmp\",0,0\nmsp 3,10,0,-300\nlsp 4,\"p.bmp\",0,0\n"
                       "msp 4,0,0,-55\namsp 4,-5,7,999\n end\n");
-  const testing_support::RunResult run = runLumora(game);
+  const testkit::RunResult run = runGame(game);
   std::map<int, nlohmann::json> sprites;
   for (const auto& s : run.state["scene"]["sprites"]) sprites[s["number"].get<int>()] = s;
   EXPECT_EQ(sprites[3]["alpha"], 0);   // -1 counts as 255, then -300, limited at 0
@@ -112,7 +112,7 @@ TEST(SceneAnimation, LoopModes) {
   };
   for (const Row& r : rows) {
     TempGame game;
-    testing_support::InProcessGame run(game);
+    testkit::InProcessGame run(game);
     Engine& e = run.e();
     e.script.text = "\n";
     createScreenBuffers(e.screen, 64, 16);
@@ -137,7 +137,7 @@ TEST(SceneAnimation, LoopModes) {
 }
 
 TEST(SceneReports, BadSceneInput) {
-  testing_support::expectReports("*define\ngame\n*start\n", {
+  testkit::expectReports("*define\ngame\n*start\n", {
       {"sprite 1000", "lsp 1000,\"p.bmp\",0,0\n", "エラー", "スプライト番号1000は使えません。（0～999）"},
       {"sprite -2", "csp -2\n", "エラー", "スプライト番号-2は使えません。（0～999）"},
       {"msp on a free slot", "msp 4,1,1\n", "エラー", "定義されていないスプライト4を使おうとしました。"},

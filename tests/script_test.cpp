@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 TEST(ScriptHeader, ModesAndGlobalBorder) {
   struct Case { const char* text; int32_t width, height, border; } cases[] = {

@@ -36,23 +36,23 @@ void flatPlane(Bits& b, uint8_t c, int32_t pixels) {
   for (int32_t done = 1; done == 1 || done < pixels; done += 4) b.put(0, 3);
 }
 
-Surface decodeOk(const Bytes& stream) {
-  Surface s;
+Bitmap decodeOk(const Bytes& stream) {
+  Bitmap s;
   std::string error;
   EXPECT_TRUE(spbDecode(stream.data(), stream.size(), s, error)) << error;
   return s;
 }
 
-const uint8_t* pixel(const Surface& s, int32_t x, int32_t y) { return s.bitmap.rowFromTop(y) + x * 3; }
+const uint8_t* pixel(const Bitmap& s, int32_t x, int32_t y) { return s.rowFromTop(y) + x * 3; }
 
 TEST(SpbDecode, OnePixelPicture) {
-  Surface s = decodeOk({0x00, 0x01, 0x00, 0x01, 0x0A, 0x02, 0x80, 0x78, 0x00});
-  ASSERT_EQ(s.bitmap.width, 1);
-  ASSERT_EQ(s.bitmap.height, 1);
-  EXPECT_EQ(s.bitmap.bitCount, 24);
-  EXPECT_EQ(s.bitmap.pixels[0], 10);  // blue
-  EXPECT_EQ(s.bitmap.pixels[1], 20);  // green
-  EXPECT_EQ(s.bitmap.pixels[2], 30);  // red
+  Bitmap s = decodeOk({0x00, 0x01, 0x00, 0x01, 0x0A, 0x02, 0x80, 0x78, 0x00});
+  ASSERT_EQ(s.width, 1);
+  ASSERT_EQ(s.height, 1);
+  EXPECT_EQ(s.bitCount, 24);
+  EXPECT_EQ(s.pixels[0], 10);  // blue
+  EXPECT_EQ(s.pixels[1], 20);  // green
+  EXPECT_EQ(s.pixels[2], 30);  // red
 }
 
 // A 3 × 2 picture coded with absolute values 1..6 in the blue plane: the second
@@ -66,8 +66,8 @@ TEST(SpbDecode, SerpentineWalkAndBottomUpRows) {
   for (uint32_t v : {6, 99, 99, 99}) b.put(v, 8);  // only the first lands; the rest is discarded
   flatPlane(b, 0, 6);
   flatPlane(b, 0, 6);
-  Surface s = decodeOk(b.bytes());
-  const Bitmap& bm = s.bitmap;
+  Bitmap s = decodeOk(b.bytes());
+  const Bitmap& bm = s;
   ASSERT_EQ(bm.stride, 12);
   const int bottom = 0, top = 12;  // byte offsets of the rows in memory
   EXPECT_EQ(bm.pixels[top + 0], 1);
@@ -85,7 +85,7 @@ TEST(SpbDecode, RepeatGroupPaintsTheCorner) {
   flatPlane(b, 77, 5);
   flatPlane(b, 0, 5);
   flatPlane(b, 200, 5);
-  Surface s = decodeOk(b.bytes());
+  Bitmap s = decodeOk(b.bytes());
   for (int32_t x = 0; x < 5; ++x) {
     EXPECT_EQ(pixel(s, x, 0)[0], 77) << x;
     EXPECT_EQ(pixel(s, x, 0)[2], 200) << x;
@@ -120,7 +120,7 @@ TEST(SpbDecode, WidthCodesAndDeltas) {
     for (int i = 0; i < 3; ++i) b.put(0, c.bits);  // the rest of the group, past the end
     flatPlane(b, 0, 2);
     flatPlane(b, 0, 2);
-    Surface s = decodeOk(b.bytes());
+    Bitmap s = decodeOk(b.bytes());
     EXPECT_EQ(pixel(s, 0, 0)[0], c.corner);
     EXPECT_EQ(pixel(s, 1, 0)[0], c.expected);
     EXPECT_EQ(pixel(s, 1, 0)[1], 0);  // the next plane started at the right bit
@@ -140,20 +140,20 @@ TEST(SpbDecode, RefusesStreamsWithoutAUsableSize) {
       {"too_many_pixels", {0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const Case& c : cases) {
-    Surface s;
+    Bitmap s;
     std::string error;
     EXPECT_FALSE(spbDecode(c.stream.data(), c.stream.size(), s, error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
   }
 }
 
-Surface picture(int32_t w, int32_t h, const std::string& kind, uint32_t seed) {
-  Surface s;
-  createSurface(s, w, h, 24);
+Bitmap picture(int32_t w, int32_t h, const std::string& kind, uint32_t seed) {
+  Bitmap s;
+  createBitmap(s, w, h, 24);
   std::mt19937 rng(seed);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
-      uint8_t* p = s.bitmap.rowFromTop(y) + x * 3;
+      uint8_t* p = s.rowFromTop(y) + x * 3;
       for (int32_t c = 0; c < 3; ++c) {
         if (kind == "noise") p[c] = uint8_t(rng());
         else if (kind == "gradient") p[c] = uint8_t(x * (c + 1) + y * 3);
@@ -175,54 +175,54 @@ TEST(SpbRoundTrip, EncoderOutputDecodesToTheSamePixels) {
                                    {2, 300, "small_noise"}, {31, 9, "jumps"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.kind);
-    Surface original = picture(c.w, c.h, c.kind, 11);
+    Bitmap original = picture(c.w, c.h, c.kind, 11);
     Bytes coded;
     std::string error;
     ASSERT_TRUE(spbEncode(original, coded, error)) << error;
-    Surface back;
+    Bitmap back;
     bool truncated = true;
     ASSERT_TRUE(spbDecode(coded.data(), coded.size(), back, error, &truncated)) << error;
     EXPECT_FALSE(truncated);
-    ASSERT_EQ(back.bitmap.width, c.w);
-    ASSERT_EQ(back.bitmap.height, c.h);
-    EXPECT_EQ(back.bitmap.pixels, original.bitmap.pixels);
+    ASSERT_EQ(back.width, c.w);
+    ASSERT_EQ(back.height, c.h);
+    EXPECT_EQ(back.pixels, original.pixels);
   }
 }
 
 TEST(SpbRoundTrip, GradientsShrink) {
-  Surface s = picture(320, 240, "gradient", 5);
+  Bitmap s = picture(320, 240, "gradient", 5);
   Bytes coded;
   std::string error;
   ASSERT_TRUE(spbEncode(s, coded, error));
-  EXPECT_LT(coded.size(), s.bitmap.pixels.size() / 2);
+  EXPECT_LT(coded.size(), s.pixels.size() / 2);
 }
 
 // A stream cut anywhere still yields a picture of the coded size (the rest
 // repeats the last value read), marked as truncated.
 TEST(SpbDecode, TruncatedStreamStillGivesThePicture) {
-  Surface original = picture(9, 5, "noise", 3);
+  Bitmap original = picture(9, 5, "noise", 3);
   Bytes coded;
   std::string error;
   ASSERT_TRUE(spbEncode(original, coded, error));
   for (size_t cut = 4; cut < coded.size(); ++cut) {
-    Surface back;
+    Bitmap back;
     bool truncated = false;
     ASSERT_TRUE(spbDecode(coded.data(), cut, back, error, &truncated)) << cut;
     EXPECT_TRUE(truncated) << cut;
-    EXPECT_EQ(back.bitmap.width, 9);
-    EXPECT_EQ(back.bitmap.height, 5);
+    EXPECT_EQ(back.width, 9);
+    EXPECT_EQ(back.height, 5);
   }
 }
 
 TEST(SpbEncode, RefusesWhatSpbCannotHold) {
-  Surface palette, empty;
-  createSurface(palette, 4, 4, 8);
+  Bitmap palette, empty;
+  createBitmap(palette, 4, 4, 8);
   Bytes coded;
   std::string error;
   EXPECT_FALSE(spbEncode(palette, coded, error));
   EXPECT_FALSE(spbEncode(empty, coded, error));
-  Surface wide;
-  createSurface(wide, 65536, 1, 24);
+  Bitmap wide;
+  createBitmap(wide, 65536, 1, 24);
   EXPECT_FALSE(spbEncode(wide, coded, error));
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(Startup, ErrorReportsNameFileLineAndExcerpt) {
   for (const Case& c : cases) {
     TempGame game;
     game.write("0.txt", c.script);
-    RunResult r = runLumora(game);
+    RunResult r = runGame(game);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.state["exit"]["reason"], "error") << c.name;
     EXPECT_EQ(r.state["exit"]["title"], c.title) << c.name;
@@ -53,13 +53,13 @@ TEST(Startup, ErrorReportsNameFileLineAndExcerpt) {
 TEST(Startup, ExcerptShowsTwoLinesBeforeTheFailingOne) {
   TempGame game;
   game.write("0.txt", std::string(kHead) + "mov %0,1\nmov %1,2\nxyz\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   EXPECT_NE(r.err.find("[構文エラー] 不正な命令\"xyz\"です。\n\n0.txt line:6\n\n|mov %0,1\n|mov %1,2\n>xyz\n"),
             std::string::npos)
       << r.err;
   // In the first line there is nothing before it: no '|' lines.
   game.write("0.txt", "*" + std::string(300, 'a') + "\n");
-  r = runLumora(game);
+  r = runGame(game);
   EXPECT_NE(r.err.find("0.txt line:1\n*aaa"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('|'), std::string::npos) << r.err;
 }
@@ -68,14 +68,14 @@ TEST(Startup, ReportNamesThePaddedFileAndTheRightLineAcrossGaps) {
   TempGame game;
   game.write("00.txt", std::string(kHead) + "goto *two\n");
   game.write("02.txt", "*two\nmov %0,1\nbad\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   EXPECT_NE(r.err.find("02.txt line:3\n"), std::string::npos) << r.err;
 }
 
 TEST(Startup, HeaderSetsScreenAndGlobalBorder) {
   TempGame game;
   game.write("0.txt", ";mode400,value300\n*define\ngame\n*start\nend\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.state["screen"]["width"], 400);
   EXPECT_EQ(r.state["screen"]["height"], 300);
@@ -86,7 +86,7 @@ TEST(Startup, UnderscoreSelectsTheBuiltinOverAUserSubroutine) {
   TempGame game;
   // `END` calls the user subroutine (names are lower-cased); `_end` the built-in.
   game.write("0.txt", "*define\ndefsub end\ngame\n*start\nEND\nend\n_end\n*end\nadd %0,1\nreturn\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.state["exit"]["reason"], "end");
   EXPECT_EQ(r.state["numVars"]["0"], 2);
@@ -95,7 +95,7 @@ TEST(Startup, UnderscoreSelectsTheBuiltinOverAUserSubroutine) {
 TEST(Startup, DeferesetRunsTheCycleAgainAndKeepsGlobals) {
   TempGame game;
   game.write("0.txt", "*define\nadd %1,1\ngame\n*start\nadd %200,1\nadd %0,1\nif %200 < 3 definereset\nend\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.state["numVars"]["200"], 3);
   EXPECT_EQ(r.state["numVars"]["0"], 1);     // locals start over with each cycle
@@ -105,8 +105,8 @@ TEST(Startup, DeferesetRunsTheCycleAgainAndKeepsGlobals) {
 TEST(Startup, GlobalVariablesPersistWithGlobalon) {
   TempGame game;
   game.write("0.txt", "*define\nglobalon\ngame\n*start\nadd %250,5\nmov $300,\"kept\"\nend\n");
-  runLumora(game);
-  RunResult r = runLumora(game);
+  runGame(game);
+  RunResult r = runGame(game);
   EXPECT_EQ(r.state["numVars"]["250"], 10);
   EXPECT_EQ(r.state["strVars"]["300"], "kept");
 }
@@ -115,7 +115,7 @@ TEST(Startup, QuitQuestionAnsweredNoThenYes) {
   TempGame game;
   game.write("0.txt", std::string(kHead) + "*loop\nwait 100\ngoto *loop\n");
   game.write("input.txt", "wait 1000\nclose\nanswer no\nwait 1000\nclose\nanswer yes\n", true);
-  RunResult r = runLumora(game, {"--input", game.path("input.txt")});
+  RunResult r = runGame(game, {"--input", game.path("input.txt")});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.state["exit"]["reason"], "quit");
   EXPECT_GE(r.state["clockMs"].get<int>(), 2000);
@@ -127,7 +127,7 @@ TEST(Startup, QuitQuestionAnsweredNoThenYes) {
 TEST(Startup, RunLimitsEndWithStatusThree) {
   TempGame game;
   game.write("0.txt", std::string(kHead) + "*loop\ngoto *loop\n");
-  RunResult r = runLumora(game, {"--max-steps", "1000"});
+  RunResult r = runGame(game, {"--max-steps", "1000"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.state["exit"]["reason"], "limit");
   EXPECT_EQ(r.state["steps"], 1000);
@@ -144,7 +144,7 @@ TEST(Startup, SecondInstanceIsRefused) {
   // Give the first copy time to take the lock.
   for (int i = 0; i < 250 && !std::filesystem::exists(game.path("lumora.lock")); ++i) usleep(20000);
   usleep(100000);
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   kill(pid, SIGKILL);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("同時に二つ実行しないでください"), std::string::npos) << r.err;
@@ -159,9 +159,10 @@ TEST(Startup, DisplayLinesExpandVariablesAndSeparatorsSplitStatements) {
                           "!w%1は残る\n"
                           "$0です\n"
                           "end\n");
-  RunResult r = runLumora(game, {"--transcript", "-"});
+  RunResult r = runGame(game, {"--transcript", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "「－１２」\nあ７い\n!w%1は残る\n名前です\n");
+  // %1 after !w is the wait tag's own: not expanded, and not part of the story.
+  EXPECT_EQ(r.out, "「－１２」\nあ７い\nは残る\n名前です\n");
 }
 
 TEST(Startup, BadInputIsReportedNeverCrashes) {
@@ -173,17 +174,18 @@ TEST(Startup, BadInputIsReportedNeverCrashes) {
   for (const Case& c : cases) {
     TempGame game;
     game.write("0.txt", c.script, true);
-    RunResult r = runLumora(game, {"--transcript", "-"});
+    RunResult r = runGame(game, {"--transcript", "-"});
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
   }
   TempGame game;
   std::string line;
   for (int i = 0; i < 500; ++i) line += "あ";
   game.write("0.txt", std::string(kHead) + line + "\nend\n");
-  RunResult r = runLumora(game, {"--transcript", "-"});
+  RunResult r = runGame(game, {"--transcript", "-"});
   EXPECT_NE(r.err.find("longer than 755 bytes"), std::string::npos);
-  EXPECT_EQ(r.out.size(), 377 * 3 + 1);  // 377 whole two-byte characters fit in 755 bytes
-  // More than the 23 x 16 cells of the default window: the text output says so.
+  // Of the 377 whole characters that fit in 755 bytes the page holds its
+  // 23 x 16 cells; the next one is reported.
+  EXPECT_EQ(r.out.size(), 23 * 16 * 3 + 1);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.state["exit"]["message"], "文字が枠をはみ出してしまいました。");
 }

@@ -7,16 +7,16 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "graphics/scene.h"
 #include "graphics/screen.h"
-#include "tests/script_test_support.h"
 #include "tests/test_support.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 
-using testing_support::InProcessGame;
-using testing_support::runLumora;
-using testing_support::sjis;
-using testing_support::TempGame;
+using testkit::InProcessGame;
+using testkit::runGame;
+using testkit::cp932;
+using testkit::TempGame;
 
 namespace {
 
@@ -28,21 +28,21 @@ class TextOutputTest : public ::testing::Test {
     run_ = std::make_unique<InProcessGame>(game_);
     Engine& en = e();
     en.script.text = "\n";
-    en.options.autoClick = true;
+    en.input.answerClicks = true;
     createScreenBuffers(en.screen, 640, 480);
     startTextCycle(en);
     // The window counts as shown: no window effect runs inside these tests.
-    en.text.windowVisible = en.scene.textWindowShown = 1;
+    en.scene.window.windowVisible = 1;
   }
   Engine& e() { return run_->e(); }
   // Runs a command on an argument text (UTF-8 here, CP932 to the engine).
-  scripttest::Report command(const char* name, const std::string& args) {
-    scripttest::setScript(e(), sjis(args));
-    return scripttest::reportOf([&] { findCommand(name)(e()); });
+  testkit::Report command(const char* name, const std::string& args) {
+    testkit::setScript(e(), cp932(args));
+    return testkit::reportOf([&] { findCommand(e(), name)(e()); });
   }
-  scripttest::Report show(const std::string& utf8Line) { return showRaw(sjis(utf8Line)); }
-  scripttest::Report showRaw(const std::string& cp932Line) {
-    return scripttest::reportOf([&] { showTextLine(e(), cp932Line, 0); });
+  testkit::Report show(const std::string& utf8Line) { return showRaw(cp932(utf8Line)); }
+  testkit::Report showRaw(const std::string& cp932Line) {
+    return testkit::reportOf([&] { showTextLine(e(), cp932Line, 0); });
   }
   // Sum of the coverage inside a cell rectangle.
   uint32_t inkIn(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -83,7 +83,7 @@ TEST_F(TextOutputTest, CellsArePlacedByColumnAndLine) {
 TEST_F(TextOutputTest, FullLinesBreakAndWaitMarksKeepOrClearThePage) {
   ASSERT_FALSE(command("setwindow", "10,20,4,3,20,20,0,4,0,0,0,#ffffff,0,0,639,479").raised);
   ASSERT_FALSE(show("あいうえお@").raised);
-  EXPECT_EQ(e().text.pageLines, (std::vector<std::string>{sjis("あいうえ"), sjis("お")}));
+  EXPECT_EQ(e().text.pageLines, (std::vector<std::string>{cp932("あいうえ"), cp932("お")}));
   EXPECT_EQ(e().text.window.line, 2) << "end of line after the wait mark";
   EXPECT_EQ(e().text.window.column, 0);
   ASSERT_FALSE(show("かき\\").raised);
@@ -170,18 +170,18 @@ TEST_F(TextOutputTest, TextButtonsAreRecordedWithTheirRectangles) {
     EXPECT_EQ(b[i].x, expected[i].x) << i;
     EXPECT_EQ(b[i].y, expected[i].y) << i;
     EXPECT_EQ(b[i].right, expected[i].right) << i;
-    EXPECT_EQ(b[i].text, sjis(expected[i].text)) << i;
+    EXPECT_EQ(b[i].text, cp932(expected[i].text)) << i;
   }
-  scripttest::setScript(e(), "$1,6");
-  findCommand("gettextbtnstr")(e());
-  EXPECT_EQ(e().vars.strVars[1], sjis("きくけこ"));
+  testkit::setScript(e(), "$1,6");
+  findCommand(e(), "gettextbtnstr")(e());
+  EXPECT_EQ(e().vars.strVars[1], cp932("きくけこ"));
 }
 
 TEST_F(TextOutputTest, InlineAssignmentSetsVariables) {
   ASSERT_FALSE(show("あ{%3,-42, $4,いろは}い").raised);
   EXPECT_EQ(e().vars.numVars[3], -42);
-  EXPECT_EQ(e().vars.strVars[4], sjis("いろは"));
-  EXPECT_EQ(e().text.pageLines[0], sjis("あい"));
+  EXPECT_EQ(e().vars.strVars[4], cp932("いろは"));
+  EXPECT_EQ(e().text.pageLines[0], cp932("あい"));
 }
 
 TEST_F(TextOutputTest, BadDisplayTextIsReported) {
@@ -216,16 +216,16 @@ TEST_F(TextOutputTest, BadDisplayTextIsReported) {
       size_t space = setup.find(' ');
       ASSERT_FALSE(command(setup.substr(0, space).c_str(), setup.substr(space + 1)).raised) << c.name;
     }
-    scripttest::Report r = show(c.line);
+    testkit::Report r = show(c.line);
     EXPECT_TRUE(r.raised) << c.name;
     EXPECT_EQ(r.title, c.title) << c.name;
-    EXPECT_EQ(r.message, sjis(c.message)) << c.name;
+    EXPECT_EQ(r.message, cp932(c.message)) << c.name;
   }
   // A lead byte cut off at the end of the line and stray tags are no fault.
   SetUp();
-  EXPECT_FALSE(showRaw(sjis("あ") + "\x82").raised);
+  EXPECT_FALSE(showRaw(cp932("あ") + "\x82").raised);
   EXPECT_FALSE(show("あ>)!x!").raised);
-  EXPECT_EQ(e().text.pageLines, (std::vector<std::string>{sjis("あ"), sjis("あ") + ")x"}))
+  EXPECT_EQ(e().text.pageLines, (std::vector<std::string>{cp932("あ"), cp932("あ") + ")x"}))
       << "the cut lead byte is dropped";
 }
 
@@ -246,10 +246,10 @@ TEST_F(TextOutputTest, CommandArgumentsOfTheWrongKindAreReported) {
       {"isskip", "1", "構文エラー", "isskipの引数は数字変数です。"},
   };
   for (const auto& c : cases) {
-    scripttest::Report r = command(c.command, c.args);
+    testkit::Report r = command(c.command, c.args);
     EXPECT_TRUE(r.raised) << c.command << " " << c.args;
     EXPECT_EQ(r.title, c.title) << c.command;
-    EXPECT_EQ(r.message, sjis(c.message)) << c.command;
+    EXPECT_EQ(r.message, cp932(c.message)) << c.command;
   }
 }
 
@@ -267,10 +267,10 @@ TEST_F(TextOutputTest, PositionQueries) {
 // ---- whole games
 
 // Writes a game of `body` lines after *start (define block: `define`) and runs it.
-testing_support::RunResult play(TempGame& game, const std::string& define, const std::string& body,
+testkit::RunResult play(TempGame& game, const std::string& define, const std::string& body,
                                 std::vector<std::string> args = {"--auto"}) {
   game.write("0.txt", ";mode640\n*define\n" + define + "\ngame\n*start\n" + body + "\nend\n");
-  return runLumora(game, args);
+  return runGame(game, args);
 }
 
 TEST(TextOutputGame, ClickstrWaitsAsAtOrPageEndByTheMargin) {
@@ -296,7 +296,7 @@ TEST(TextOutputGame, ClickstrWaitsAsAtOrPageEndByTheMargin) {
       "mov ?0[%11],%2+10\n"
       "texec\n"
       "return";
-  testing_support::RunResult r = play(game, "clickstr \"。\",2", body);
+  testkit::RunResult r = play(game, "clickstr \"。\",2", body);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.state["numVars"].value("1", 0), 17) << "16 lines with one 。, then one wait for 。。";
   EXPECT_EQ(r.state["numVars"].value("21", 0), 10) << "line 13 waits with @";
@@ -316,7 +316,7 @@ TEST(TextOutputGame, TextgosubRunsInPlaceOfTheWaits) {
       "add %3,%2\n"
       "texec\n"
       "return";
-  testing_support::RunResult r = play(game, "", body);
+  testkit::RunResult r = play(game, "", body);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.state["numVars"].value("5", 0), 2);
   EXPECT_EQ(r.state["numVars"].value("3", 0), 1) << "one of the two was a page end";
@@ -324,13 +324,28 @@ TEST(TextOutputGame, TextgosubRunsInPlaceOfTheWaits) {
   EXPECT_EQ(r.state["text"]["line"], 0);
 }
 
-TEST(TextOutputGame, TranscriptKeepsOneLinePerDisplayLine) {
+// The transcript is the story as the player reads it: tags and wait marks
+// gone, a line per display line (a line ended by '/' goes on), an empty line
+// after each page.
+TEST(TextOutputGame, TranscriptIsThePlainStory) {
   TempGame game;
   std::string transcript = game.path("t.txt");
-  testing_support::RunResult r =
-      play(game, "", "mov %1,12\n一行目%1@\n#ff0000二行目\\", {"--auto", "--transcript", transcript});
+  std::string body =
+      "mov %1,12\n"
+      "一行目%1@\n"
+      "#ff0000二行目!w300です\\\n"
+      "!s80ゆっくり!sdと<リンク>、/\n"
+      "続きの行。{%2,5}@改ページの前\\\n"
+      "三頁目_@\n"
+      "br\n"
+      "終わり\\";
+  testkit::RunResult r = play(game, "", body, {"--auto", "--transcript", transcript});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(game.read("t.txt"), "一行目１２@\n#ff0000二行目\\\n");
+  EXPECT_EQ(game.read("t.txt"),
+            "一行目１２\n二行目です\n\n"
+            "ゆっくりとリンク、続きの行。改ページの前\n\n"
+            "三頁目\n終わり\n\n");
+  EXPECT_EQ(r.state["numVars"].value("2", 0), 5);
   EXPECT_EQ(r.state["text"]["page"], "");
   EXPECT_EQ(r.state["text"]["windowVisible"], 1);
 }

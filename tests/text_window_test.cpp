@@ -12,16 +12,16 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "graphics/image.h"
+#include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "platform/glyphs.h"
-#include "tests/script_test_support.h"
 #include "tests/test_support.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 
-using testing_support::InProcessGame;
-using testing_support::sjis;
-using testing_support::TempGame;
+using testkit::InProcessGame;
+using testkit::cp932;
+using testkit::TempGame;
 
 namespace {
 
@@ -34,11 +34,11 @@ class TextWindowTest : public ::testing::Test {
     run_ = std::make_unique<InProcessGame>(game_);
     Engine& en = e();
     en.script.text = "\n";
-    en.options.autoClick = true;
+    en.input.answerClicks = true;
     createScreenBuffers(en.screen, 640, 480);
     startTextCycle(en);
     paintGradient(en.screen.displaySurface);
-    en.text.windowVisible = en.scene.textWindowShown = 1;
+    en.scene.window.windowVisible = 1;
   }
   Engine& e() { return run_->e(); }
   static void paintGradient(Surface& s) {
@@ -51,12 +51,12 @@ class TextWindowTest : public ::testing::Test {
       }
     }
   }
-  scripttest::Report command(const char* name, const std::string& args) {
-    scripttest::setScript(e(), sjis(args));
-    return scripttest::reportOf([&] { findCommand(name)(e()); });
+  testkit::Report command(const char* name, const std::string& args) {
+    testkit::setScript(e(), cp932(args));
+    return testkit::reportOf([&] { findCommand(e(), name)(e()); });
   }
-  scripttest::Report show(const std::string& utf8Line) {
-    return scripttest::reportOf([&] { showTextLine(e(), sjis(utf8Line), 0); });
+  testkit::Report show(const std::string& utf8Line) {
+    return testkit::reportOf([&] { showTextLine(e(), cp932(utf8Line), 0); });
   }
 
   TempGame game_;
@@ -89,16 +89,17 @@ TEST_F(TextWindowTest, SetwindowTakesTheRectangleFromColourOrPicture) {
   plat::invalidateDirectoryCache();
   ASSERT_FALSE(command("setwindow", "30,330,20,4,24,24,2,4,15,0,1,\"win.bmp\",20,320").raised);
   const TextWindow& w = e().text.window;
-  EXPECT_EQ(w.right, 619);
-  EXPECT_EQ(w.bottom, 469);
-  EXPECT_EQ(w.windowColour, -1);
+  const WindowLayer& frame = e().scene.window;
+  EXPECT_EQ(frame.right, 619);
+  EXPECT_EQ(frame.bottom, 469);
+  EXPECT_EQ(frame.windowColour, -1);
   EXPECT_EQ(w.pitchX, 26);
   EXPECT_EQ(w.pitchY, 28);
   EXPECT_EQ(w.speed, 15);
-  EXPECT_EQ(e().text.windowVisible, 0) << "setwindow takes the window off";
+  EXPECT_EQ(frame.windowVisible, 0) << "setwindow takes the window off";
   ASSERT_FALSE(command("setwindow", "30,330,20,4,24,24,2,4,15,0,1,#336699,10,300,629,469").raised);
-  EXPECT_EQ(e().text.window.windowColour, 0x336699);
-  EXPECT_EQ(e().text.window.right, 629);
+  EXPECT_EQ(frame.windowColour, 0x336699);
+  EXPECT_EQ(frame.right, 629);
 }
 
 TEST_F(TextWindowTest, BadArgumentsAreReported) {
@@ -112,10 +113,10 @@ TEST_F(TextWindowTest, BadArgumentsAreReported) {
       {"spfont", "cleer", "spfontの引数は、文字列もしくはclearです。"},
   };
   for (const auto& c : cases) {
-    scripttest::Report r = command(c.command, c.args);
+    testkit::Report r = command(c.command, c.args);
     EXPECT_TRUE(r.raised) << c.command;
     EXPECT_EQ(r.title, "エラー") << c.command;
-    EXPECT_EQ(r.message, sjis(c.message)) << c.command;
+    EXPECT_EQ(r.message, cp932(c.message)) << c.command;
   }
   ASSERT_FALSE(command("spfont", "\"ＭＳ 明朝\",20,22,1,2,0,1").raised);
   EXPECT_EQ(e().text.spriteFont.pitchY, 24);
@@ -126,27 +127,27 @@ TEST_F(TextWindowTest, BadArgumentsAreReported) {
 TEST_F(TextWindowTest, RecomposingDrawsTheSamePageFromTheTextLayer) {
   ASSERT_FALSE(command("setwindow", "21,300,23,5,26,26,0,2,0,1,1,#ffffff,0,280,639,479").raised);
   paintGradient(e().screen.displaySurface);
-  e().text.windowVisible = 1;
+  e().scene.window.windowVisible = 1;
   ASSERT_FALSE(show("#ffcc00影つきの太字、<リンク>と色。").raised);
   ASSERT_FALSE(show("二行目").raised);
   Engine& en = e();
   paintGradient(en.screen.sceneSurface);
   en.screen.dirtyRect = {};
-  drawTextWindow(en);
+  drawWindowLayer(en);
   EXPECT_EQ(en.screen.sceneSurface.bitmap.pixels, en.screen.displaySurface.bitmap.pixels);
 
   // A black tint leaves only the text inside the window.
   ASSERT_FALSE(command("setwindow2", "#000000").raised);
   paintGradient(en.screen.sceneSurface);
-  drawTextWindow(en);
+  drawWindowLayer(en);
   const uint8_t* corner = en.screen.sceneSurface.bitmap.rowFromTop(470) + 600 * 3;
   EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
   const uint8_t* outside = en.screen.sceneSurface.bitmap.rowFromTop(100) + 600 * 3;
   EXPECT_NE(outside[0] + outside[1] + outside[2], 0);
   // texthide: the back without the text.
-  en.text.textHidden = 1;
+  en.scene.window.textHidden = 1;
   paintGradient(en.screen.sceneSurface);
-  drawTextWindow(en);
+  drawWindowLayer(en);
   uint32_t lit = 0;
   for (int32_t y = 280; y < 480; ++y)
     for (int32_t x = 0; x < 640 * 3; ++x) lit += en.screen.sceneSurface.bitmap.rowFromTop(y)[x];
@@ -159,10 +160,10 @@ TEST_F(TextWindowTest, WritingDirectionAndFaceChangeAtTheNextPage) {
   ASSERT_FALSE(command("font", "\"ＭＳ 明朝\"").raised);
   ASSERT_FALSE(show("い").raised);
   EXPECT_EQ(e().text.vertical, 0);
-  EXPECT_EQ(e().text.activeFace, sjis("ＭＳ ゴシック"));
+  EXPECT_EQ(e().text.activeFace, cp932("ＭＳ ゴシック"));
   ASSERT_FALSE(show("う\\").raised);
   EXPECT_EQ(e().text.vertical, 1);
-  EXPECT_EQ(e().text.activeFace, sjis("ＭＳ 明朝"));
+  EXPECT_EQ(e().text.activeFace, cp932("ＭＳ 明朝"));
   ASSERT_FALSE(command("tateyoko", "0").raised);
   EXPECT_EQ(e().text.vertical, 0) << "on an empty page at once";
 }
@@ -170,122 +171,33 @@ TEST_F(TextWindowTest, WritingDirectionAndFaceChangeAtTheNextPage) {
 TEST_F(TextWindowTest, EraseModesDecideWhoTakesTheWindowOff) {
   ASSERT_FALSE(command("erasetextwindow", "0").raised);
   hideTextWindow(e());
-  EXPECT_EQ(e().text.windowVisible, 1);
+  EXPECT_EQ(e().scene.window.windowVisible, 1);
   ASSERT_FALSE(command("textoff", "").raised);
-  EXPECT_EQ(e().text.windowVisible, 0) << "textoff ignores erasetextwindow 0";
-  EXPECT_EQ(e().scene.textWindowShown, 0);
+  EXPECT_EQ(e().scene.window.windowVisible, 0) << "textoff ignores erasetextwindow 0";
   ASSERT_FALSE(command("texton", "").raised);
-  EXPECT_EQ(e().scene.textWindowShown, 1);
+  EXPECT_EQ(e().scene.window.windowVisible, 1);
   ASSERT_FALSE(command("erasetextwindow", "2").raised);
-  EXPECT_EQ(e().text.eraseMode, 1);
-  EXPECT_EQ(e().text.eraseModeKeep, 1);
+  EXPECT_EQ(e().scene.window.eraseMode, 1);
+  EXPECT_EQ(e().scene.window.eraseModeKeep, 1);
 }
 
 // ---- golden frames
 
-uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
-
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(const std::string& in) {
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(in[i])) << 16;
-    if (i + 1 < in.size()) v |= uint32_t(uint8_t(in[i + 1])) << 8;
-    if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
-    out += kB64[(v >> 18) & 63];
-    out += kB64[(v >> 12) & 63];
-    out += i + 1 < in.size() ? kB64[(v >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? kB64[v & 63] : '=';
-    if (out.size() % 77 == 76) out += '\n';
-  }
-  return out;
-}
-
-std::string unbase64(const std::string& in) {
-  std::string out;
-  uint32_t v = 0;
-  int bits = 0;
-  for (char c : in) {
-    const char* at = std::strchr(kB64, c);
-    if (c == '\0' || at == nullptr) continue;
-    v = (v << 6) | uint32_t(at - kB64);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += char((v >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Compares the display with tests/golden/<name>.txt: a hash line, then the
-// expected frame as a base64 PNG. On a mismatch both frames are written
-// beside the test's temporary folder and the first differing pixel named.
-// LUMORA_UPDATE_GOLDEN=1 records the frame instead.
 void expectGoldenFrame(Engine& e, const std::string& name) {
-  const Surface& d = e.screen.displaySurface;
-  uint64_t hash = fnv1a(d.bitmap.pixels);
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)hash);
-  std::string goldenPath = std::string(LUMORA_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
-  std::string actualPng = ::testing::TempDir() + name + ".actual.png";
-  plat::FrameView view{d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride};
-  ASSERT_TRUE(plat::writeImageFile(actualPng, view));
-  const char* update = std::getenv("LUMORA_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(goldenPath, std::ios::binary) << "hash " << hex << "\n" << base64(readAll(actualPng)) << "\n";
-    return;
-  }
-  std::string golden = readAll(goldenPath);
-  ASSERT_FALSE(golden.empty()) << "no golden frame " << goldenPath << "; the actual frame is " << actualPng;
-  std::string expectedHash = golden.substr(5, 16);
-  if (expectedHash == hex) return;
-  std::string png = unbase64(golden.substr(golden.find('\n') + 1));
-  Surface expected;
-  bool hasAlpha = false;
-  std::string reason;
-  ASSERT_TRUE(decodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 1, expected, hasAlpha, reason)) << reason;
-  std::string expectedPng = ::testing::TempDir() + name + ".expected.png";
-  plat::writeImageFile(expectedPng,
-                       {expected.bitmap.pixels.data(), expected.bitmap.width, expected.bitmap.height, expected.bitmap.stride});
-  for (int32_t y = 0; y < d.bitmap.height && y < expected.bitmap.height; ++y) {
-    for (int32_t x = 0; x < d.bitmap.width && x < expected.bitmap.width; ++x) {
-      const uint8_t* a = d.bitmap.rowFromTop(y) + x * 3;
-      const uint8_t* b = expected.bitmap.rowFromTop(y) + x * 3;
-      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
-        ADD_FAILURE() << name << ": frame hash " << hex << " != " << expectedHash << "; first differing pixel (" << x
-                      << ", " << y << "): BGR " << int(a[0]) << "," << int(a[1]) << "," << int(a[2]) << " expected "
-                      << int(b[0]) << "," << int(b[1]) << "," << int(b[2]) << "; frames: " << actualPng << ", "
-                      << expectedPng;
-        return;
-      }
-    }
-  }
-  ADD_FAILURE() << name << ": frame hash " << hex << " != " << expectedHash << " (sizes differ?); " << actualPng;
+  testkit::GoldenTable table("text");
+  table.check(name, testkit::frameOf(e.screen.displaySurface));
 }
 
 TEST_F(TextWindowTest, GoldenHorizontalPage) {
-  ASSERT_NE(plat::resolvedFontFamily(sjis("ＭＳ ゴシック")).find("IPAGothic"), std::string::npos);
+  ASSERT_NE(plat::resolvedFontFamily(cp932("ＭＳ ゴシック")).find("IPAGothic"), std::string::npos);
   ASSERT_FALSE(command("setwindow", "21,300,23,5,26,26,0,4,0,1,1,#ffffff,0,280,639,479").raised);
   paintGradient(e().screen.displaySurface);
-  e().text.windowVisible = 1;
+  e().scene.window.windowVisible = 1;
   ASSERT_FALSE(show("吾輩は猫である。名前はまだ無い。").raised);
   ASSERT_FALSE(show("#ffee66どこで生れたか#ffffffとんと見当がつかぬ。").raised);
   ASSERT_FALSE(command("setcolor", "1,#66ddff").raised);
   ASSERT_FALSE(show("&1薄暗い#ffffffところで<ニャー>と泣いていた。").raised);
-  expectGoldenFrame(e(), "text_horizontal");
+  expectGoldenFrame(e(), "horizontal");
 }
 
 TEST_F(TextWindowTest, GoldenVerticalPage) {
@@ -293,11 +205,11 @@ TEST_F(TextWindowTest, GoldenVerticalPage) {
   ASSERT_FALSE(command("shadedistance", "2,2").raised);
   ASSERT_FALSE(command("tateyoko", "1").raised);
   paintGradient(e().screen.displaySurface);
-  e().text.windowVisible = 1;
+  e().scene.window.windowVisible = 1;
   ASSERT_FALSE(show("「縦書きの頁です。」").raised);
   ASSERT_FALSE(show("#ff8888長音ー、句読点。").raised);
   ASSERT_FALSE(show("#ffffff一行が一列になる。").raised);
-  expectGoldenFrame(e(), "text_vertical");
+  expectGoldenFrame(e(), "vertical");
 }
 
 }  // namespace

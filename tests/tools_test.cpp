@@ -1,9 +1,9 @@
 // lumora-tool scramble / unscramble: a scrambled script plays like its text files.
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 TEST(ScrambleTool, ScrambledGameRunsLikeItsTextFilesAndUnscramblesBack) {
   for (const char* kind : {"lumotale.dat", "lumotale.zat"}) {
@@ -12,7 +12,7 @@ TEST(ScrambleTool, ScrambledGameRunsLikeItsTextFilesAndUnscramblesBack) {
     std::string tool = std::string("'") + LUMORA_TOOL_BINARY + "' ";
     ASSERT_EQ(std::system((tool + "scramble '" + source.dir() + "' '" + shipped.path(kind) + "'").c_str()), 0);
     EXPECT_EQ(shipped.read(kind).find("*define"), std::string::npos);  // not readable as plain text
-    RunResult r = runLumora(shipped, {"--transcript", "-"});
+    RunResult r = runGame(shipped, {"--transcript", "-"});
     EXPECT_EQ(r.status, 0) << kind << r.err;
     EXPECT_EQ(r.state["numVars"]["1"], 42) << kind;
     EXPECT_EQ(r.out, "「テキスト」\n") << kind;

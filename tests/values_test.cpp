@@ -8,17 +8,17 @@
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "engine/values.h"
-#include "tests/script_test_support.h"
+#include "tests/test_support.h"
 
-using scripttest::cp932;
-using scripttest::engineWith;
-using scripttest::reportOf;
+using testkit::cp932;
+using testkit::engineWith;
+using testkit::reportOf;
 
 namespace {
 
 // %1 = 7, %7 = 42, $7 = "seven", aliases ten = 10 and greet = "hi", and
 // ?3 declared as [4][5] with ?3[1][2] = 99.
-std::unique_ptr<Engine> populatedEngine(std::string_view script) {
+EnginePtr populatedEngine(std::string_view script) {
   auto e = engineWith(script);
   e->vars.numVars[1] = 7;
   e->vars.numVars[7] = 42;
@@ -74,7 +74,7 @@ struct ErrorCase {
 
 void expectReports(const ErrorCase& c, const std::function<void(Engine&)>& read) {
   auto e = populatedEngine(c.script);
-  scripttest::Report r = reportOf([&] { read(*e); });
+  testkit::Report r = reportOf([&] { read(*e); });
   ASSERT_TRUE(r.raised) << c.name;
   EXPECT_EQ(r.title, c.title) << c.name;
   EXPECT_EQ(r.message, cp932(c.message)) << c.name << ": " << plat::cp932ToUtf8(r.message);
@@ -178,7 +178,7 @@ TEST(ExpectComma, StepsOverTheCommaOrReports) {
   auto e = engineWith(" \t, \tx");
   EXPECT_EQ(expectComma(*e), 'x');
   e = engineWith("  x");
-  scripttest::Report r = reportOf([&] { expectComma(*e); });
+  testkit::Report r = reportOf([&] { expectComma(*e); });
   EXPECT_EQ(r.title, "構文エラー");
   EXPECT_EQ(r.message, cp932("コンマが必要なところにコンマが有りません。"));
 }
@@ -201,7 +201,7 @@ TEST(ReadColor, AcceptsBareLiteralsAndStringValues) {
   const char* bad[] = {"#75fg1b", "#12", "\"#12\"", "\"123456\"", "$0"};
   for (const char* script : bad) {
     auto e = engineWith(script);
-    scripttest::Report r = reportOf([&] { readColorArgument(*e); });
+    testkit::Report r = reportOf([&] { readColorArgument(*e); });
     EXPECT_EQ(r.title, "構文エラー") << script;
     EXPECT_EQ(r.message, cp932("カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。"))
         << script;
@@ -225,7 +225,7 @@ TEST(Arrays, AreRowMajorWithInclusiveMaxima) {
   at[19] = 1;
   arraySet(*e, 20, at, kMaxArrayDimensions, 5);
   EXPECT_EQ(findArray(*e, 20)->data[(1u << 19) + 1], 5);
-  scripttest::setScript(*e, "?20[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]");
+  testkit::setScript(*e, "?20[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]");
   ++e->loop.scriptPos;
   int32_t number, indexes[kMaxArrayDimensions];
   EXPECT_EQ(reportOf([&] { readArrayRef(*e, number, indexes, 0); }).message,
@@ -250,7 +250,7 @@ TEST(Arrays, ReportDeclarationAndAccessFaults) {
       {"index missing", [&] { arrayGet(*e, 3, at, 1); }, "配列の添字指定が間違っています。"},
   };
   for (const auto& c : cases) {
-    scripttest::Report r = reportOf(c.run);
+    testkit::Report r = reportOf(c.run);
     EXPECT_EQ(r.title, "エラー") << c.name;
     EXPECT_EQ(r.message, cp932(c.message)) << c.name;
   }
@@ -276,7 +276,7 @@ TEST(NumericLimits, ClampOnlyLimitedVariables) {
 
 TEST(Variables, ClearingKeepsGlobalsAndDeclarationsStartOver) {
   auto e = populatedEngine("");
-  e->app.globalBorder = 200;
+  e->vars.globalBorder = 200;
   e->vars.numVars[199] = 1;
   e->vars.numVars[200] = 2;
   e->vars.strVars[4095] = "g";

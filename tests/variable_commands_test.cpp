@@ -8,18 +8,18 @@
 
 #include "engine/engine.h"
 #include "engine/variable_commands.h"
-#include "tests/script_test_support.h"
+#include "tests/test_support.h"
 
-using scripttest::fixtureDir;
-using scripttest::runGame;
-using scripttest::StateDump;
-using scripttest::writeGame;
+using testkit::runFixture;
+using testkit::runGame;
+using testkit::RunResult;
+using testkit::TempGame;
 
 namespace {
 
 TEST(VariableCommands, FixtureGameComputesEveryValue) {
-  StateDump d = runGame(fixtureDir("variable_logic"));
-  ASSERT_EQ(d.exitStatus, 0) << d.title << ": " << d.message;
+  RunResult d = runFixture("variable_logic");
+  ASSERT_EQ(d.status, 0) << d.title << ": " << d.message;
   const struct {
     const char* what;
     int var;
@@ -134,8 +134,9 @@ TEST(VariableCommands, ReportEveryFault) {
   };
   for (const FaultCase& c : cases) {
     std::string script = std::string("*define\n") + c.define + "game\n*start\n" + c.body + "\nend\n";
-    StateDump d = runGame(writeGame(std::string("var_") + c.name, script));
-    EXPECT_EQ(d.exitStatus, 1) << c.name;
+    TempGame game(script);
+    RunResult d = runGame(game);
+    EXPECT_EQ(d.status, 1) << c.name;
     EXPECT_EQ(d.title, c.title) << c.name;
     EXPECT_EQ(d.message, c.message) << c.name;
   }
@@ -158,10 +159,10 @@ TEST(TimedWaits, EndEarlyOnlyForTheirInputs) {
   };
   for (const auto& c : cases) {
     std::string script = std::string("*define\ngame\n*start\nresettimer\n") + c.wait + "\ngettimer %0\nend\n";
-    std::filesystem::path dir = writeGame(std::string("wait_") + c.name, script);
-    std::ofstream(dir / "input.txt") << c.input;
-    StateDump d = runGame(dir, "--input \"" + (dir / "input.txt").string() + "\"");
-    ASSERT_EQ(d.exitStatus, 0) << c.name << ": " << d.message;
+    TempGame game(script);
+    game.write("input.txt", c.input);
+    RunResult d = runGame(game, {"--input", game.path("input.txt")});
+    ASSERT_EQ(d.status, 0) << c.name << ": " << d.message;
     if (c.endsEarly) EXPECT_LT(d.num(0), 5000) << c.name;
     else EXPECT_GE(d.num(0), 5000) << c.name;
   }
@@ -201,7 +202,7 @@ TEST(IniLookup, ReadsLikeTheProfileCall) {
 }
 
 TEST(Random, IsTheReferenceGeneratorAndReproducible) {
-  auto e = scripttest::engineWith("");
+  auto e = testkit::engineWith("");
   seedRandom(*e, 1);
   const int32_t reference[] = {16838, 5758, 10113, 17515, 31051};
   for (int32_t value : reference) EXPECT_EQ(nextRandom(*e), value);

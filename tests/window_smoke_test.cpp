@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(WindowSmoke, XvfbWindowShowsTheFrameTakesAClickAndQuits) {
   EXPECT_GT(barPixels, window.width / 2) << "no menu bar drawn";
 
   // The first presented picture equals the headless frame, byte for byte.
-  RunResult headless = runLumora(game, {"--max-ms", "2000", "--screenshot", game.path("headless.bmp")});
+  RunResult headless = runGame(game, {"--max-ms", "2000", "--screenshot", game.path("headless.bmp")});
   ASSERT_EQ(headless.status, 3) << headless.err;
   std::string expected = game.read("headless.bmp");
   std::string actual = game.read("readback/picture-00000.bmp");

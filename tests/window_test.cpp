@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/app.h"
 #include "app/events.h"
 #include "app/menu.h"
-#include "test_support.h"
+#include "save/save_state.h"
+#include "sound/sound.h"
+#include "tests/test_support.h"
+#include "text/text_window.h"
 
-using namespace testing_support;
+using namespace testkit;
 
 namespace {
 
@@ -71,7 +75,8 @@ TEST(Window, BuiltinBarAfterGame) {
 TEST(Window, MenuCommandsChangeSettingsAndCheckMarks) {
   WindowFixture f;
   Engine& e = f.e;
-  const PlayerSettings& st = e.app.settings;
+  const ReadingSettings& st = e.text.reading;
+  const SoundState& sound = e.sound;
   struct Step {
     int32_t id;
     std::vector<int32_t> checked, unchecked;
@@ -82,21 +87,21 @@ TEST(Window, MenuCommandsChangeSettingsAndCheckMarks) {
       {40008, {40008}, {40007}, [&] { return st.pageMode == 0; }, "default display"},
       {40014, {40014}, {40015, 40016}, [&] { return st.textSpeedChoice == 0; }, "slow"},
       {40016, {40016}, {40014, 40015}, [&] { return st.textSpeedChoice == 2; }, "fast"},
-      {40018, {40018}, {40017}, [&] { return st.soundOn == 0; }, "sound off"},
-      {40017, {40017}, {40018}, [&] { return st.soundOn == 1; }, "sound on"},
-      {40022, {40022}, {40021}, [&] { return st.cdAudioOn == 0; }, "CD off"},
-      {40021, {40021}, {40022}, [&] { return st.cdAudioOn == 1; }, "CD on"},
-      {40026, {}, {}, [&] { return e.readTextMarkingOn == 0; }, "read-text marking off"},
-      {40025, {}, {}, [&] { return e.readTextMarkingOn == 1; }, "read-text marking on"},
+      {40018, {40018}, {40017}, [&] { return sound.soundOn == 0; }, "sound off"},
+      {40017, {40017}, {40018}, [&] { return sound.soundOn == 1; }, "sound on"},
+      {40022, {40022}, {40021}, [&] { return sound.cdAudioOn == 0; }, "CD off"},
+      {40021, {40021}, {40022}, [&] { return sound.cdAudioOn == 1; }, "CD on"},
+      {40026, {}, {}, [&] { return e.save.readTextMarkingOn == 0; }, "read-text marking off"},
+      {40025, {}, {}, [&] { return e.save.readTextMarkingOn == 1; }, "read-text marking on"},
       {40019, {}, {}, [&] { return e.input.autoMode == 1; }, "auto mode"},
       {40006, {}, {}, [&] { return e.input.skipMode == 1; }, "skip"},
-      {1, {1}, {40004, 0}, [&] { return st.fontFace == e.app.menu.fontNames[1] && e.app.menu.currentFontItem == 1; },
+      {1, {1}, {40004, 0}, [&] { return e.text.selectedFace == e.app.menu.fontNames[1] && e.app.menu.currentFontItem == 1; },
        "second face"},
-      {40004, {40004}, {0, 1}, [&] { return st.fontFace.empty() && e.app.menu.currentFontItem == 40004; }, "default face"},
-      {40002, {40002}, {40003}, [&] { return e.app.fullScreen == 1 && e.app.menu.menuHidden == 1; }, "full screen"},
-      {40029, {40003}, {40002}, [&] { return e.app.fullScreen == 0 && e.app.menu.menuHidden == 0; }, "Alt+Enter back"},
-      {40029, {40002}, {40003}, [&] { return e.app.fullScreen == 1; }, "Alt+Enter again"},
-      {40003, {40003}, {40002}, [&] { return e.app.fullScreen == 0; }, "window"},
+      {40004, {40004}, {0, 1}, [&] { return e.text.selectedFace == e.text.defaultFace && e.app.menu.currentFontItem == 40004; }, "default face"},
+      {40002, {40002}, {40003}, [&] { return plat::fullScreen() && e.app.menu.menuHidden == 1; }, "full screen"},
+      {40029, {40003}, {40002}, [&] { return !plat::fullScreen() && e.app.menu.menuHidden == 0; }, "Alt+Enter back"},
+      {40029, {40002}, {40003}, [&] { return plat::fullScreen(); }, "Alt+Enter again"},
+      {40003, {40003}, {40002}, [&] { return !plat::fullScreen(); }, "window"},
       {40028, {}, {}, [&] { return e.loop.resetPending == 1; }, "reset (answered yes)"},
   };
   ASSERT_GE(e.app.menu.fontNames.size(), 2u) << "needs two Japanese fixed-pitch faces (IPAGothic, IPAMincho)";
@@ -111,11 +116,11 @@ TEST(Window, MenuCommandsChangeSettingsAndCheckMarks) {
 TEST(Window, SkipStartsOnlyFromReadText) {
   WindowFixture f;
   Engine& e = f.e;
-  e.readText.assign(4, 0);
+  e.save.readText.assign(4, 0);
   e.loop.scriptPos = 9;
   runMenuCommand(e, 40006);
   EXPECT_EQ(e.input.skipMode, 0);
-  e.readText[1] = 1 << 1;  // offset 9 read
+  e.save.readText[1] = 1 << 1;  // offset 9 read
   runMenuCommand(e, 40006);
   EXPECT_EQ(e.input.skipMode, 1);
 }
@@ -156,8 +161,8 @@ TEST(Window, InputBecomesFlags) {
   }
   WindowFixture f;
   handleEvent(f.e, event(plat::EventType::ButtonUp, 1, 30, 40));
-  EXPECT_EQ(f.e.app.lastClickX, 30);
-  EXPECT_EQ(f.e.app.lastClickY, 40);
+  EXPECT_EQ(f.e.input.lastClickX, 30);
+  EXPECT_EQ(f.e.input.lastClickY, 40);
 }
 
 TEST(Window, FullScreenBarFollowsThePointer) {
@@ -166,7 +171,7 @@ TEST(Window, FullScreenBarFollowsThePointer) {
   handleEvent(e, event(plat::EventType::MouseMove, 0, 10, 5));
   EXPECT_EQ(e.app.menu.menuHidden, 0) << "in a window the bar never hides";
   runMenuCommand(e, 40002);
-  ASSERT_EQ(e.app.fullScreen, 1);
+  ASSERT_TRUE(plat::fullScreen());
   EXPECT_EQ(e.app.menu.menuHidden, 1);
   const struct {
     int32_t row;
@@ -183,7 +188,7 @@ TEST(Window, FullScreenBarFollowsThePointer) {
   EXPECT_EQ(e.app.menu.menuHidden, 0);
   handleEvent(e, event(plat::EventType::MouseMove, 0, 10, 300));
   runMenuCommand(e, 40003);
-  EXPECT_EQ(e.app.fullScreen, 0);
+  EXPECT_FALSE(plat::fullScreen());
   EXPECT_EQ(e.app.menu.menuHidden, 0);
   // With `deletemenu` the bar never appears.
   e.app.menu.menuBarRemoved = 1;
@@ -204,7 +209,7 @@ TEST(Window, CustomBarIsListedBottomUpAndChecksFollowTheState) {
              "insertmenu \"書体\",FONT\n"
              "insertmenu \"速度\",TEXTSPEED\n"
              "game\n*start\nend\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json& w = r.state["window"];
   const nlohmann::json& menu = w["menu"];
@@ -226,7 +231,7 @@ TEST(Window, CustomBarIsListedBottomUpAndChecksFollowTheState) {
 TEST(Window, ExtendedModeKeepsAutoModeAndVolume) {
   TempGame game;
   game.write("0.txt", "*define\nmode_ext\ngame\n*start\nend\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   const nlohmann::json& menu = r.state["window"]["menu"];
   ASSERT_EQ(menu.size(), 10u);
   EXPECT_EQ(menu[6]["id"], 40019);
@@ -236,7 +241,7 @@ TEST(Window, ExtendedModeKeepsAutoModeAndVolume) {
 TEST(Window, MenuCommandsOfTheScriptAndTheirErrors) {
   TempGame game;
   game.write("0.txt", "*define\ngame\n*start\nmenu_full\nmenu_click_page\nmenu_cd_off\nmenu_automode\nend\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.state["window"]["fullScreen"], 1);
   EXPECT_EQ(r.state["window"]["menuHidden"], 1);
@@ -253,7 +258,7 @@ TEST(Window, MenuCommandsOfTheScriptAndTheirErrors) {
   };
   for (const auto& c : errors) {
     game.write("0.txt", std::string("*define\n") + c.define + "game\n*start\nend\n");
-    r = runLumora(game);
+    r = runGame(game);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.state["exit"]["title"], "エラー") << c.what;
     EXPECT_EQ(r.state["exit"]["message"], c.message) << c.what;
@@ -263,7 +268,7 @@ TEST(Window, MenuCommandsOfTheScriptAndTheirErrors) {
 TEST(Window, KillmenuAndDeletemenu) {
   TempGame game;
   game.write("0.txt", "*define\nkillmenu 0\nkillmenu 99\ndeletemenu\ngame\n*start\nend\n");
-  RunResult r = runLumora(game);
+  RunResult r = runGame(game);
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json& menu = r.state["window"]["menu"];
   EXPECT_EQ(menu[0]["caption"], "フォント");
@@ -278,7 +283,7 @@ TEST(Window, QuestionsAndDialogsFromTheMenu) {
              "wait 1000\nmenu 40028\nanswer no\nwait 500\nmenu 40028\nanswer yes\nwait 500\n"
              "menu 40005\nmenu 40030\nmenu 40031\nmenu 40024\nmenu 40020\nwait 500\nclose\nanswer yes\n",
              true);
-  RunResult r = runLumora(game, {"--input", game.path("input.txt")});
+  RunResult r = runGame(game, {"--input", game.path("input.txt")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.state["exit"]["reason"], "quit");
   EXPECT_EQ(r.state["numVars"]["200"], 2) << "only the reset answered yes restarts the game";

@@ -1,21 +1,22 @@
 // Click waits: the wait behind `@` and `\` with its animated cursor,
-// automatic mode and `autoclick`, timed waits, the click commands, the
-// cursor slots and the trap commands that turn clicks into jumps.
+// automatic mode and `autoclick`, the click commands, the cursor slots and
+// the traps that turn clicks into jumps.
 #include "text/click_wait.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "app/startup.h"
+#include "archive/archive.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
 #include "engine/values.h"
-#include "archive/archive.h"
+#include "engine/wait.h"
 #include "graphics/blit.h"
 #include "graphics/cursor.h"
 #include "graphics/image.h"
 #include "graphics/scene.h"
+#include "graphics/screen.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
 #include "text/text_commands.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kWaitPollMs = 5;       // click waits check input this often
-constexpr uint32_t kTimedPollMs = 2;      // timed waits likewise
 constexpr uint32_t kPersistentSaveMs = 1000;  // a wait this long writes the persistent data once
 
 // The cursor being shown during one wait.
@@ -63,10 +62,10 @@ void drawCursorCell(Engine& e, CursorRun& run) {
 
 // Saves the display under the cursor and shows its first cell. Only
 // animated cursors (more than one cell) are drawn.
-void startCursor(Engine& e, int32_t kind, CursorRun& run) {
-  if (kind == kNoCursor) return;
+void startCursor(Engine& e, CursorKind kind, CursorRun& run) {
+  if (kind == CursorKind::None) return;
   TextState& t = e.text;
-  ClickCursor& c = t.cursors[kind == kClickCursor ? 0 : 1];
+  ClickCursor& c = t.cursors[kind == CursorKind::Click ? 0 : 1];
   loadCursor(e, c);
   if (!c.surface.hasImage || c.surface.cellCount <= 1) return;
   run.slot = &c;
@@ -119,108 +118,97 @@ void endCursor(Engine& e, CursorRun& run) {
   presentDisplay(e);
 }
 
-// `lr_trap_value`: the click that ended a wait is stored once.
-void storeClickValue(Engine& e, int32_t value) {
-  TextState& t = e.text;
-  if (!t.clickValueOn) return;
-  e.vars.numVars[t.clickValueVar] = value;
-  t.clickValueOn = 0;
-}
-
 // The automatic-mode delay of the last line.
 int64_t automaticDelay(const Engine& e) {
-  int64_t time = e.app.settings.automodeTime;
+  int64_t time = e.text.reading.automodeTime;
   return time >= 0 ? time : -time * int64_t(e.text.lastLineChars);
+}
+
+// One click wait in progress: what its turns keep up.
+struct ClickWaitRun {
+  CursorKind kind = CursorKind::None;
+  CursorRun cursor;
+  uint32_t start = 0;
+  bool savedPersistent = false;
+};
+
+// A turn of a click wait: the persistent data written once after a second,
+// a right click consumed (the right-click menu comes with the system menu),
+// the cursor animated.
+bool clickWaitTurn(Engine& e, void* context) {
+  ClickWaitRun& run = *static_cast<ClickWaitRun*>(context);
+  if (!run.savedPersistent && plat::nowMs() - run.start > kPersistentSaveMs) {
+    savePersistentData(e);
+    run.savedPersistent = true;
+  }
+  if (run.kind != CursorKind::None && !e.text.autoclickOn && e.input.rightClicked) {
+    storeClickValue(e, -1);
+    e.input.rightClicked = 0;
+  }
+  animateCursor(e, run.cursor);
+  return false;
 }
 
 }  // namespace
 
-bool skipKeyHeld(const Engine& e) {
-  if (!plat::keyHeld(plat::KeyCtrl)) return false;
-  return !e.app.modes.ctrlAlt || plat::keyHeld(plat::KeyAlt);
+void storeClickValue(Engine& e, int32_t value) {
+  TrapState& T = e.traps;
+  if (!T.clickValueOn) return;
+  e.vars.numVars[T.clickValueVar] = value;
+  T.clickValueOn = 0;
 }
 
-bool waitClick(Engine& e, int32_t cursorKind) {
+bool waitClick(Engine& e, CursorKind kind) {
   TextState& t = e.text;
   InputState& in = e.input;
   in.clicked = in.rightClicked = 0;
-  if (e.options.autoClick) return true;
-  if (!t.autoclickOn && (skipKeyHeld(e) || in.skipMode)) return true;
-  CursorRun cursor;
-  startCursor(e, cursorKind, cursor);
-  uint32_t start = plat::nowMs();
-  bool savedPersistent = false;
-  while (!e.loop.resetPending) {
-    uint32_t elapsed = plat::nowMs() - start;
-    if (!savedPersistent && elapsed > kPersistentSaveMs) {
-      savePersistentData(e);
-      savedPersistent = true;
-    }
-    if (in.autoMode && int64_t(elapsed) >= automaticDelay(e)) break;
-    if (t.autoclickOn && int64_t(elapsed) >= int64_t(t.autoclickTime)) break;
-    plat::sleepMs(kWaitPollMs);
-    pollWait(e);
-    if (!t.autoclickOn) {
-      if (in.clicked || skipKeyHeld(e)) {
-        if (in.clicked) storeClickValue(e, 1);
-        in.clicked = 0;
-        break;
-      }
-      if (in.skipMode) break;
-      if (cursorKind != kNoCursor && in.rightClicked) {
-        // The right-click menu is not there yet: the click is only consumed.
-        storeClickValue(e, -1);
-        in.rightClicked = 0;
-      }
-    }
-    animateCursor(e, cursor);
+  if (in.answerClicks) return true;
+  if (!t.autoclickOn && skipping(in)) return true;
+  ClickWaitRun run;
+  run.kind = kind;
+  run.start = plat::nowMs();
+  startCursor(e, kind, run.cursor);
+  WaitRequest r;
+  r.turn = clickWaitTurn;
+  r.context = &run;
+  if (t.autoclickOn) {
+    // `autoclick`: every click wait lasts exactly its time.
+    r.reasons = kWaitTime;
+    r.deadline = run.start + uint32_t(std::max(t.autoclickTime, 0));
+  } else {
+    r.reasons = kWaitClick | kWaitSkip | kWaitAuto;
+    r.autoDelayMs = automaticDelay(e);
   }
-  endCursor(e, cursor);
-  return !e.loop.resetPending;
-}
-
-void timedWait(Engine& e, int32_t ms, bool clickable) {
-  uint32_t start = plat::nowMs();
-  bool enterDown = false;
-  while (int64_t(plat::nowMs() - start) < int64_t(ms)) {
-    if (e.loop.resetPending) return;
-    plat::sleepMs(kTimedPollMs);
-    plat::InputEvent ev;
-    bool got = pollWait(e, &ev);
-    if (got && ev.type == plat::EventType::KeyDown && ev.key == plat::KeyReturn) enterDown = true;
-    if (got && ev.type == plat::EventType::KeyUp && ev.key == plat::KeyReturn && enterDown) return;
-    if (!clickable) continue;
-    if (got && ev.type == plat::EventType::ButtonUp && ev.button == 1) {
-      e.input.clicked = 0;
-      return;
-    }
-    if (skipKeyHeld(e) || e.input.skipMode) return;
+  WaitEnd end = waitFor(e, r);
+  if (end == WaitEnd::Click) {
+    storeClickValue(e, 1);
+    in.clicked = 0;
   }
+  endCursor(e, run.cursor);
+  return end != WaitEnd::Reset;
 }
 
 // ---- commands
 
 // click: a wait without cursor and without the right-click action.
 void cmdClick(Engine& e) {
-  waitClick(e, kNoCursor);
+  waitClick(e, CursorKind::None);
   e.input.rightClicked = 0;
-  if (e.loop.resetPending) {
-    resetToStart(e);
-    e.loop.resetPending = 0;
-  }
 }
 
 // lrclick: waits for either button; getret gives 1 for left, 0 for right.
 void cmdLrclick(Engine& e) {
   InputState& in = e.input;
   in.clicked = in.rightClicked = 0;
-  if (e.options.autoClick) in.clicked = 1;
-  while (!in.clicked && !in.rightClicked && !e.loop.resetPending) {
-    plat::sleepMs(kWaitPollMs);
-    pollWait(e);
+  WaitEnd end = WaitEnd::Click;
+  if (!in.answerClicks) {
+    WaitRequest r;
+    r.reasons = kWaitClick | kWaitRightClick;
+    end = waitFor(e, r);
   }
-  e.pluginIntResult = in.clicked ? 1 : 0;
-  storeClickValue(e, in.clicked ? 1 : -1);
+  bool left = end == WaitEnd::Click;
+  e.vars.returnNumber = left ? 1 : 0;
+  if (end != WaitEnd::Reset) storeClickValue(e, left ? 1 : -1);
   in.clicked = in.rightClicked = 0;
 }
 
@@ -233,11 +221,11 @@ void cmdClickpos(Engine& e) {
   ++e.loop.scriptPos;
   int32_t vy = readVariableNumber(e);
   cmdClick(e);
-  e.vars.numVars[vx] = e.app.lastClickX;
-  e.vars.numVars[vy] = e.app.lastClickY;
+  e.vars.numVars[vx] = e.input.lastClickX;
+  e.vars.numVars[vy] = e.input.lastClickY;
 }
 
-void cmdClickclear(Engine& e) { e.app.lastClickX = e.app.lastClickY = -1; }
+void cmdClickclear(Engine& e) { e.input.lastClickX = e.input.lastClickY = -1; }
 
 void cmdGetmousepos(Engine& e) {
   if (skipSpaces(e) != '%') reportError(e, "構文エラー", "getmouseposの第一引数は数字変数です。");
@@ -287,44 +275,82 @@ std::string readTrapArgument(Engine& e, std::string& label, const char* message)
   return word;
 }
 
-// trap and its kin; `kind` -1 keeps the kind, `skip` -1 keeps the skip flag.
-void setTrap(Engine& e, int32_t kind, int32_t skip) {
+// `resume`: a trap that fired while stopped jumps now; either way it is armed again.
+void resumeTrap(Engine& e, std::string& label, TrapArm& state) {
+  bool fire = state == TrapArm::Held && !label.empty();
+  state = TrapArm::Armed;
+  if (!fire) return;
+  std::string target = label;
+  label.clear();
+  jumpToLabel(e, target);
+}
+
+// trap and its kin: the kind and skip flag each command sets (none: kept).
+void setTrap(Engine& e, std::optional<TrapKind> kind, std::optional<bool> skip) {
   TrapState& T = e.traps;
   std::string label;
   std::string word =
       readTrapArgument(e, label, "trap命令のパラメータは、offもしくは*ラベル名もしくはstopもしくはresumeです。");
   if (word.empty()) {
     T.trapLabel = label;
-    T.trapState = 0;
+    T.trapState = TrapArm::Armed;
     T.timerTrapOn = 0;
-    if (kind >= 0) T.trapKind = kind;
-    if (skip >= 0) T.trapSkip = skip;
+    if (kind) T.trapKind = *kind;
+    if (skip) T.trapSkip = *skip;
     e.input.clicked = e.input.rightClicked = 0;
   } else if (word == "off") {
     T.trapLabel.clear();
   } else if (word == "stop") {
-    T.trapState = 1;
+    T.trapState = TrapArm::Stopped;
   } else {
-    bool fire = T.trapState == 2 && !T.trapLabel.empty();
-    T.trapState = 0;
-    if (fire) {
-      std::string target = T.trapLabel;
-      T.trapLabel.clear();
-      jumpToLabel(e, target);
-    }
+    resumeTrap(e, T.trapLabel, T.trapState);
   }
+}
+
+// Jumps to a trap's label, which fires once.
+void fireTrap(Engine& e, std::string& label) {
+  std::string target = label;
+  label.clear();
+  jumpToLabel(e, target);
 }
 
 }  // namespace
 
+void checkTraps(Engine& e) {
+  TrapState& T = e.traps;
+  InputState& in = e.input;
+  // While the timer trap is on, click traps are not tested.
+  if (!T.timerTrapOn && !T.trapLabel.empty()) {
+    plat::InputEvent release;
+    bool queued = plat::takeEvent(plat::EventType::ButtonUp, 1, release);
+    if (queued) {
+      in.mouseX = release.x;
+      in.mouseY = release.y;
+    }
+    bool fires = queued || (T.trapSkip && in.skipMode) || in.clicked ||
+                 (in.rightClicked && T.trapKind != TrapKind::Left);
+    if (fires && T.trapState == TrapArm::Stopped) {
+      T.trapState = TrapArm::Held;
+      in.clicked = in.rightClicked = 0;
+    } else if (fires && T.trapState == TrapArm::Armed) {
+      fireTrap(e, T.trapLabel);
+      if (!queued) in.clicked = in.rightClicked = 0;
+    }
+  }
+  bool timeUp = int32_t(plat::nowMs() - T.timerTrapDeadline) >= 0;
+  if (!T.timerTrapOn || T.timerTrapLabel.empty() || !timeUp || T.timerTrapState == TrapArm::Held) return;
+  if (T.timerTrapState == TrapArm::Stopped) T.timerTrapState = TrapArm::Held;
+  else fireTrap(e, T.timerTrapLabel);
+}
+
 void cmdSetcursor(Engine& e) { setCursor(e, 1); }
 void cmdAbssetcursor(Engine& e) { setCursor(e, 0); }
 
-void cmdTrap(Engine& e) { setTrap(e, 0, 0); }
-void cmdLrTrap(Engine& e) { setTrap(e, 1, -1); }
-void cmdRTrap(Engine& e) { setTrap(e, 2, -1); }
-void cmdTrap2(Engine& e) { setTrap(e, -1, 1); }
-void cmdLrTrap2(Engine& e) { setTrap(e, 1, 1); }
+void cmdTrap(Engine& e) { setTrap(e, TrapKind::Left, false); }
+void cmdLrTrap(Engine& e) { setTrap(e, TrapKind::LeftRight, std::nullopt); }
+void cmdRTrap(Engine& e) { setTrap(e, TrapKind::Right, std::nullopt); }
+void cmdTrap2(Engine& e) { setTrap(e, std::nullopt, true); }
+void cmdLrTrap2(Engine& e) { setTrap(e, TrapKind::LeftRight, true); }
 
 void cmdTimertrap(Engine& e) {
   TrapState& T = e.traps;
@@ -335,29 +361,23 @@ void cmdTimertrap(Engine& e) {
     expectComma(e);
     int32_t ms = evalExpression(e);
     T.timerTrapLabel = label;
-    T.timerTrapState = 0;
+    T.timerTrapState = TrapArm::Armed;
     T.timerTrapDeadline = plat::nowMs() + uint32_t(ms);
     T.timerTrapOn = 1;
   } else if (word == "off") {
     T.timerTrapLabel.clear();
     T.timerTrapOn = 0;
   } else if (word == "stop") {
-    T.timerTrapState = 1;
+    T.timerTrapState = TrapArm::Stopped;
   } else {
-    bool fire = T.timerTrapState == 2 && !T.timerTrapLabel.empty();
-    T.timerTrapState = 0;
-    if (fire) {
-      std::string target = T.timerTrapLabel;
-      T.timerTrapLabel.clear();
-      jumpToLabel(e, target);
-    }
+    resumeTrap(e, T.timerTrapLabel, T.timerTrapState);
   }
 }
 
 // lr_trap_value %v | off: the next click of a wait stores 1 (left) or -1
 // (right) into %v once.
 void cmdLrTrapValue(Engine& e) {
-  TextState& t = e.text;
+  TrapState& t = e.traps;
   char c = skipSpaces(e);
   if (c == '%') {
     ++e.loop.scriptPos;
@@ -454,7 +474,6 @@ void cmdMousecursor(Engine& e) {
     std::string word;
     readToken(e, word);
     if (word != "off") reportError(e, "エラー", "mousecursorのパラメータは、offかファイル名です。");
-    e.input.mouseCursor.clear();
     plat::setMouseCursor({}, 0, 0, 0, 0);
     return;
   }
@@ -468,6 +487,5 @@ void cmdMousecursor(Engine& e) {
     std::fprintf(stderr, "lumora: %s: %s\n", plat::cp932ToUtf8(name).c_str(), reason.c_str());
     reportError(e, "エラー", "カーソルファイルが読めません。");
   }
-  e.input.mouseCursor = name;
   plat::setMouseCursor(cursor.rgba, cursor.width, cursor.height, cursor.hotX, cursor.hotY);
 }

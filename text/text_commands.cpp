@@ -19,9 +19,9 @@ const CommandDef kTextCommandDefs[] = {
     {"textbtnstart", cmdTextbtnstart}, {"textbtnoff", cmdTextbtnoff}, {"gettextbtnstr", cmdGettextbtnstr},
     {"clickstr", cmdClickstr}, {"clickskippage", cmdClickskippage}, {"linepage", cmdLinepage},
     {"linepage2", cmdLinepage2}, {"textgosub", cmdTextgosub}, {"pretextgosub", cmdPretextgosub}, {"br", cmdBr},
-    {"locate", cmdLocate}, {"puttext", cmdPuttext}, {"textclear", cmdTextclear}, {"getcursorpos", cmdGetcursorpos},
+    {"locate", cmdLocate}, {"puttext", cmdPuttext}, {"textclear", cmdTextclear}, {"texec", cmdTexec}, {"getcursorpos", cmdGetcursorpos},
     {"getnextline", cmdGetnextline}, {"ispage", cmdIspage}, {"isfull", cmdIsfull}, {"isskip", cmdIsskip},
-    {"skipoff", cmdSkipoff}, {"automode", cmdAutomode}, {"automode_time", cmdAutomodeTime},
+    {"skipoff", cmdSkipoff}, {"automode_time", cmdAutomodeTime},
     {"automode_time2", cmdAutomodeTime2}, {"autoclick", cmdAutoclick}, {"kidokumode", cmdKidokumode},
     {"kidokuskip", cmdKidokuskip}, {"mojitype", cmdMojitype},
     // click waits, traps and cursors

@@ -45,13 +45,13 @@ void cmdBr(Engine& e);
 void cmdLocate(Engine& e);
 void cmdPuttext(Engine& e);
 void cmdTextclear(Engine& e);
+void cmdTexec(Engine& e);
 void cmdGetcursorpos(Engine& e);
 void cmdGetnextline(Engine& e);
 void cmdIspage(Engine& e);
 void cmdIsfull(Engine& e);
 void cmdIsskip(Engine& e);
 void cmdSkipoff(Engine& e);
-void cmdAutomode(Engine& e);
 void cmdAutomodeTime(Engine& e);
 void cmdAutomodeTime2(Engine& e);
 void cmdAutoclick(Engine& e);
@@ -76,3 +76,7 @@ void cmdTrap2(Engine& e);
 void cmdLrTrap2(Engine& e);
 void cmdTimertrap(Engine& e);
 void cmdLrTrapValue(Engine& e);
+
+// The text window, text output and click-wait commands.
+struct CommandGroup;
+extern const CommandGroup kTextCommands;

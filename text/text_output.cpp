@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/startup.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
 #include "engine/values.h"
+#include "engine/wait.h"
 #include "graphics/blit.h"
+#include "graphics/scene.h"
+#include "graphics/screen.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "text/click_wait.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr uint32_t kDelayPollMs = 5;      // the per-character delay checks input this often
 constexpr int32_t kMaxTagDigits = 9;      // digits read after !w, !d, !s, & and <
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Bytes that are tags of a display line: a half-width character is never
@@ -48,6 +49,7 @@ struct LineRun {
   bool unshown = false;          // cells drawn but not yet presented
   bool clickedDuringLine = false;
   bool noNewlineAtEnd = false;
+  bool joinsNext = false;        // ended by '/': the next display line continues this one
   bool noClickStrNext = false;
   bool inRuby = false;
   int32_t openButton = -1;       // index of the text button still open; -2 refused
@@ -58,7 +60,7 @@ enum class Step { Next, Stop };
 int32_t linesPerPage(const TextState& t) { return t.vertical ? t.window.columns : t.window.rows; }
 
 int32_t menuSpeed(const Engine& e) {
-  const PlayerSettings& s = e.app.settings;
+  const ReadingSettings& s = e.text.reading;
   int32_t i = std::clamp(s.textSpeedChoice, 0, 2);
   return s.menuSpeeds[i];
 }
@@ -74,15 +76,13 @@ bool isInstant(const Engine& e) {
   return speed == 0 || (speed == -1 && menuSpeed(e) == 0);
 }
 
-bool skipping(const Engine& e) { return e.input.skipMode || skipKeyHeld(e); }
-
 // `@` marks are ignored in the page-at-a-time style, unless `autoclick`
 // forces the default style.
-bool pageModeOn(const Engine& e) { return e.app.settings.pageMode && !e.text.autoclickOn; }
+bool pageModeOn(const Engine& e) { return e.text.reading.pageMode && !e.text.autoclickOn; }
 
 void showPending(Engine& e, LineRun& run) {
   if (!run.unshown) return;
-  presentTextWindow(e);
+  presentDisplay(e);
   run.unshown = false;
 }
 
@@ -196,6 +196,7 @@ const std::vector<uint8_t>& glyphCell(TextState& t, std::string_view chars) {
 // layer and coverage map; shadows as `shadedistance` and `shadow` ask.
 void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y, uint32_t colour) {
   TextState& t = e.text;
+  const WindowLayer& w = e.scene.window;
   Surface& display = e.screen.displaySurface;
   Surface& layer = e.screen.textLayerSurface;
   if (!isSurface24(display) || !isSurface24(layer)) return;
@@ -203,16 +204,16 @@ void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y,
   int32_t gw = t.window.glyphWidth, gh = t.window.glyphHeight;
   if (e.screen.textCoverage.size() < size_t(W) * size_t(H)) return;
   const uint32_t rgb[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};  // blue, green, red
-  bool offsetShadow = t.shadowOffsetSet && t.window.shadow;
-  bool rightShadow = t.window.shadow && !t.shadowOffsetSet;
+  bool offsetShadow = w.shadowOffsetSet && w.shadow;
+  bool rightShadow = w.shadow && !w.shadowOffsetSet;
   if (offsetShadow) {
     for (int32_t i = 0; i < gh; ++i) {
-      int32_t sy = y + t.shadowDy + i;
+      int32_t sy = y + w.shadowDy + i;
       if (sy < 0 || sy >= H) continue;
       uint8_t* row = display.bitmap.rowFromTop(sy);
       for (int32_t j = 0; j < gw; ++j) {
         uint32_t a = cov[size_t(i) * size_t(gw) + size_t(j)];
-        int32_t sx = x + t.shadowDx + j;
+        int32_t sx = x + w.shadowDx + j;
         if (a == 0 || sx < 0 || sx >= W) continue;
         for (int c = 0; c < 3; ++c) row[sx * 3 + c] = uint8_t(mul255(row[sx * 3 + c], 255u - a));
       }
@@ -285,22 +286,15 @@ void recordOnPage(TextState& t, std::string_view chars) {
 
 // ---- the waits of a line
 
-// The per-character delay: ends early on a click, the skip key or Enter,
-// after which the rest of the line is drawn at once.
+// The per-character delay: ends early on a click (Enter types one), the
+// skip key or skip mode, after which the rest of the line is drawn at once.
 void characterWait(Engine& e, LineRun& run, uint32_t start) {
-  TextState& t = e.text;
-  uint32_t delay = uint32_t(characterDelay(e));
-  while (uint32_t(plat::nowMs() - start) < delay && !run.clickedDuringLine && !e.input.skipMode) {
-    if (e.loop.resetPending) return;
-    plat::sleepMs(kDelayPollMs);
-    plat::InputEvent ev;
-    bool got = pollWait(e, &ev);
-    bool enter = got && ev.type == plat::EventType::KeyDown && ev.key == plat::KeyReturn;
-    if ((got && e.input.clicked) || skipKeyHeld(e) || enter) {
-      run.clickedDuringLine = true;
-      if (t.clickSkipPage) t.pageSkip = 1;
-    }
-  }
+  WaitRequest r;
+  r.reasons = kWaitTime | kWaitClick | kWaitSkip;
+  r.deadline = start + uint32_t(characterDelay(e));
+  WaitEnd end = waitFor(e, r);
+  if (end == WaitEnd::Click || end == WaitEnd::Skip) run.clickedDuringLine = true;
+  if (end == WaitEnd::Click && e.text.clickSkipPage) e.text.pageSkip = 1;
 }
 
 // Starts the `textgosub` hook in place of a wait; `returnPos` is where the
@@ -328,29 +322,29 @@ Step clickMark(Engine& e, LineRun& run, int32_t returnPos) {
   TextState& t = e.text;
   if (t.pageSkip) return Step::Next;
   showPending(e, run);
-  if (pageModeOn(e) || t.textMode == 0) return Step::Next;
+  if (pageModeOn(e) || e.scene.window.textMode == 0) return Step::Next;
   run.clickedDuringLine = false;
-  if (e.loop.textGosubOn) {
+  if (t.textGosubOn) {
     startTextgosub(e, 0, returnPos);
     return Step::Stop;
   }
   t.lastWaitKind = 0;
-  return waitClick(e, kClickCursor) ? Step::Next : Step::Stop;
+  return waitClick(e, CursorKind::Click) ? Step::Next : Step::Stop;
 }
 
 // `\`: wait for a click, then a new page.
 Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
   TextState& t = e.text;
   t.pageSkip = 0;
-  if (t.textMode == 0) return Step::Next;
+  if (e.scene.window.textMode == 0) return Step::Next;
   showPending(e, run);
   run.clickedDuringLine = false;
-  if (e.loop.textGosubOn) {
+  if (t.textGosubOn) {
     startTextgosub(e, 1, returnPos);
     return Step::Stop;
   }
   t.lastWaitKind = 1;
-  if (!waitClick(e, kPageCursor)) return Step::Stop;
+  if (!waitClick(e, CursorKind::Page)) return Step::Stop;
   t.vertical = t.verticalRequested;
   clearTextPage(e);
   cellPosition(t, run.x, run.y);
@@ -387,8 +381,7 @@ Step bangTag(Engine& e, LineRun& run) {
     ++run.p;
     int32_t ms = readTagNumber(e, run);
     showPending(e, run);
-    timedWait(e, ms, c == 'd');
-    return e.loop.resetPending ? Step::Stop : Step::Next;
+    return timedWait(e, ms, c == 'd') == WaitEnd::Reset ? Step::Stop : Step::Next;
   }
   if (c == 's') {
     ++run.p;
@@ -518,19 +511,21 @@ void buttonCloseTag(Engine& e, LineRun& run) {
 void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
   TextState& t = e.text;
   const TextWindow& w = t.window;
-  if (t.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
+  const WindowLayer& frame = e.scene.window;
+  if (frame.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
   if (w.line >= linesPerPage(t) || w.line < 0) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
   int32_t x = run.x, y = run.y;
-  if (x < 0 || y < 0 || x + w.glyphWidth >= e.app.screenWidth || y + w.glyphHeight >= e.app.screenHeight ||
-      x < w.left || y < w.top || x + w.glyphWidth >= w.right || y + w.glyphHeight >= w.bottom) {
+  if (x < 0 || y < 0 || x + w.glyphWidth >= e.screen.width || y + w.glyphHeight >= e.screen.height ||
+      x < frame.left || y < frame.top || x + w.glyphWidth >= frame.right || y + w.glyphHeight >= frame.bottom) {
     reportError(e, "エラー！", "文字がウィンドウからはみ出ました");
   }
   recordOnPage(t, chars);
+  if (t.transcript != nullptr) t.transcriptLine.append(chars);
   if (run.openButton >= 0) {
     std::string& text = t.textButtons[size_t(run.openButton)].text;
     if (text.size() + chars.size() <= size_t(kMaxTextButtonBytes)) text.append(chars);
   }
-  bool fast = run.instant || skipping(e) || t.pageSkip;
+  bool fast = run.instant || skipping(e.input) || t.pageSkip;
   uint32_t start = plat::nowMs();
   uint32_t colour = run.openButton != -1 ? t.linkColour : t.textColour;
   blendCell(e, glyphCell(t, chars), x, y, colour);
@@ -618,6 +613,7 @@ Step step(Engine& e, LineRun& run) {
       if (run.p + 1 < s.size()) reportError(e, "エラー", "表示文中の、/の次は改行文字でなければなりません。");
       run.p = s.size();
       run.noNewlineAtEnd = true;
+      run.joinsNext = true;
       return Step::Stop;
     case '<':
       buttonOpenTag(e, run);
@@ -662,16 +658,6 @@ Step step(Engine& e, LineRun& run) {
   return clickStrWait(e, run, ch, charLine, suppressed);
 }
 
-void writeTranscript(Engine& e, std::string_view line) {
-  e.lastTextLine.assign(line);
-  e.textLines.emplace_back(line);
-  if (e.transcript != nullptr) {
-    std::string utf8 = plat::cp932ToUtf8(line);
-    std::fwrite(utf8.data(), 1, utf8.size(), e.transcript);
-    std::fputc('\n', e.transcript);
-    std::fflush(e.transcript);
-  }
-}
 
 }  // namespace
 
@@ -679,9 +665,8 @@ void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.
 
 int32_t defaultTextSpeed(const Engine& e) {
   // The script removed the text-speed item: a custom menu without it, or no bar.
-  const MenuState& m = e.app.menu;
-  bool removed = (m.menuCustomised && !m.speedMenuUsed) || m.menuBarRemoved;
-  return removed ? e.app.settings.menuSpeeds[0] : -1;
+  const ReadingSettings& r = e.text.reading;
+  return r.speedItemRemoved ? r.menuSpeeds[0] : -1;
 }
 
 void newLine(Engine& e) {
@@ -693,7 +678,6 @@ void newLine(Engine& e) {
 
 void showTextLine(Engine& e, std::string_view line, int32_t mode) {
   (void)mode;
-  writeTranscript(e, line);
   if (line == "\r") return;  // the carriage return of a CR LF line end
   TextState& t = e.text;
   if (t.window.column == 0 && t.window.line == 0) t.vertical = t.verticalRequested;
@@ -703,7 +687,7 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode) {
   cellPosition(t, run.x, run.y);
   int32_t l, tp, r, b;
   if (!windowOnScreen(e, l, tp, r, b)) return;
-  if (!t.windowVisible) showTextWindow(e);
+  if (!e.scene.window.windowVisible) showTextWindow(e);
   run.instant = isInstant(e);
   while (run.p < line.size()) {
     if (step(e, run) == Step::Stop) {
@@ -713,7 +697,27 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode) {
   }
   if (run.openButton != -1) buttonCloseTag(e, run);
   if (!run.noNewlineAtEnd && t.window.column > 0) newLine(e);
+  if (!run.joinsNext) endTranscriptLine(e);
   showPending(e, run);
+}
+
+void endTranscriptLine(Engine& e) {
+  TextState& t = e.text;
+  if (t.transcript == nullptr || t.transcriptLine.empty()) return;
+  std::string utf8 = plat::cp932ToUtf8(t.transcriptLine) + "\n";
+  std::fwrite(utf8.data(), 1, utf8.size(), t.transcript);
+  std::fflush(t.transcript);
+  t.transcriptLine.clear();
+  t.transcriptPageUsed = true;
+}
+
+void endTranscriptPage(Engine& e) {
+  TextState& t = e.text;
+  endTranscriptLine(e);
+  if (t.transcript == nullptr || !t.transcriptPageUsed) return;
+  std::fputc('\n', t.transcript);
+  std::fflush(t.transcript);
+  t.transcriptPageUsed = false;
 }
 
 void finishTextgosub(Engine& e) {

@@ -25,3 +25,8 @@ void textCellPosition(const Engine& e, int32_t& x, int32_t& y);
 int32_t defaultTextSpeed(const Engine& e);
 // `texec`: does what the wait behind a `textgosub` hook would have done.
 void finishTextgosub(Engine& e);
+// The transcript (--transcript), the story as the player reads it: the
+// characters drawn since the last line end become one line; a page end
+// leaves an empty line after a page that had text.
+void endTranscriptLine(Engine& e);
+void endTranscriptPage(Engine& e);

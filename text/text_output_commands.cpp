@@ -5,7 +5,8 @@
 
 #include "engine/engine.h"
 #include "engine/labels.h"
-#include "engine/main_loop.h"
+#include "platform/platform.h"
+#include "save/save_state.h"
 #include "engine/values.h"
 #include "text/text_commands.h"
 #include "text/text_output.h"
@@ -41,7 +42,7 @@ void cmdTextspeed(Engine& e) { e.text.window.speed = evalExpression(e); }
 void cmdTextspeeddefault(Engine& e) { e.text.window.speed = defaultTextSpeed(e); }
 
 void cmdDefaultspeed(Engine& e) {
-  int32_t* speeds = e.app.settings.menuSpeeds;
+  int32_t* speeds = e.text.reading.menuSpeeds;
   for (int32_t i = 0; i < 3; ++i) {
     if (i > 0) expectComma(e);
     speeds[i] = evalExpression(e);
@@ -49,7 +50,7 @@ void cmdDefaultspeed(Engine& e) {
 }
 
 void cmdSettextspeed(Engine& e) {
-  PlayerSettings& s = e.app.settings;
+  ReadingSettings& s = e.text.reading;
   s.textSpeedMin = evalExpression(e);
   expectComma(e);
   s.textSpeedMax = evalExpression(e);
@@ -95,16 +96,16 @@ void cmdClickstr(Engine& e) {
 }
 
 void cmdClickskippage(Engine& e) { e.text.clickSkipPage = 1; }
-void cmdLinepage(Engine& e) { e.loop.linePageOn = 1; }
+void cmdLinepage(Engine& e) { e.text.linePageOn = 1; }
 
 void cmdLinepage2(Engine& e) {
   e.text.clickMargin = evalExpression(e);
-  e.loop.linePage2On = 1;
+  e.text.linePage2On = 1;
 }
 
 void cmdTextgosub(Engine& e) {
   readLabel(e, e.text.textgosubLabel);
-  e.loop.textGosubOn = 1;
+  e.text.textGosubOn = 1;
 }
 
 void cmdPretextgosub(Engine& e) {
@@ -112,7 +113,10 @@ void cmdPretextgosub(Engine& e) {
   e.loop.tagRoutineOn = 1;
 }
 
-void cmdBr(Engine& e) { newLine(e); }
+void cmdBr(Engine& e) {
+  endTranscriptLine(e);
+  newLine(e);
+}
 
 void cmdLocate(Engine& e) {
   int32_t column = evalExpression(e);
@@ -122,19 +126,18 @@ void cmdLocate(Engine& e) {
   e.text.window.line = line;
 }
 
-// puttext string: the string shown as a display line; a reset requested
-// during its waits is carried out afterwards.
+// puttext string: the string shown as a display line. A reset requested
+// during its waits is carried out by the interpreter before the next statement.
 void cmdPuttext(Engine& e) {
   std::string text;
   readString(e, text);
   showTextLine(e, text, 0);
-  if (e.loop.resetPending) {
-    resetToStart(e);
-    e.loop.resetPending = 0;
-  }
 }
 
 void cmdTextclear(Engine& e) { clearTextPage(e); }
+
+// texec finishes the wait that a `textgosub` routine stands in for.
+void cmdTexec(Engine& e) { finishTextgosub(e); }
 
 void cmdGetcursorpos(Engine& e) {
   int32_t x, y;
@@ -154,7 +157,7 @@ void cmdIspage(Engine& e) {
 
 void cmdIsfull(Engine& e) {
   int32_t v = readResultVariable(e, '%', "isfullの引数は数字変数です。");
-  e.vars.numVars[v] = e.app.fullScreen ? 1 : 0;
+  e.vars.numVars[v] = plat::fullScreen() ? 1 : 0;
 }
 
 void cmdIsskip(Engine& e) {
@@ -163,11 +166,10 @@ void cmdIsskip(Engine& e) {
 }
 
 void cmdSkipoff(Engine& e) { e.input.skipMode = e.input.autoMode = 0; }
-void cmdAutomode(Engine& e) { e.app.modes.ext = 1; }
-void cmdAutomodeTime(Engine& e) { e.app.settings.automodeTime = evalExpression(e); }
+void cmdAutomodeTime(Engine& e) { e.text.reading.automodeTime = evalExpression(e); }
 
 void cmdAutomodeTime2(Engine& e) {
-  PlayerSettings& s = e.app.settings;
+  ReadingSettings& s = e.text.reading;
   s.automodeMin = evalExpression(e);
   expectComma(e);
   s.automodeTime = evalExpression(e);
@@ -181,11 +183,11 @@ void cmdAutoclick(Engine& e) {
   e.text.autoclickTime = ms;
 }
 
-void cmdKidokumode(Engine& e) { e.readTextMarkingOn = evalExpression(e) != 0; }
+void cmdKidokumode(Engine& e) { e.save.readTextMarkingOn = evalExpression(e) != 0; }
 
 // The read marks live from start-up on (one bit per script byte); kidokuskip
 // makes sure they exist and are consulted.
 void cmdKidokuskip(Engine& e) {
-  if (e.readText.empty()) e.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
-  e.readTextMarkingOn = 1;
+  if (e.save.readText.empty()) e.save.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
+  e.save.readTextMarkingOn = 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,8 +20,9 @@ constexpr int32_t kCursorSlots = 2;          // 0 for `@`, 1 for `\`
 constexpr int32_t kMaxCursorTagBytes = 255;
 constexpr int32_t kGlyphCacheLimit = 4096;   // reduced glyph cells kept before the cache starts over
 
-// Geometry, speed and look of the text window. Coordinates in screen pixels,
-// rectangles inclusive.
+// Where the characters of the text window go, how fast and how bold.
+// Coordinates in screen pixels. (The window's rectangle, back and shadow are
+// the compositor's: WindowLayer, e.scene.window.)
 struct TextWindow {
   int32_t textX = 21, textY = 16;           // top-left corner of the first character cell
   int32_t columns = 23;                     // cells per line (vertical writing: lines per page)
@@ -28,11 +30,28 @@ struct TextWindow {
   int32_t glyphWidth = 26, glyphHeight = 26;
   int32_t pitchX = 26, pitchY = 28;         // glyph size + spacing
   int32_t speed = 20;                       // ms per character; -1 the menu speed; 0 instant
-  int32_t bold = 1, shadow = 1;
-  int32_t windowColour = 0x999999;          // tint 0xRRGGBB, or -1 when windowImage is used
-  std::string windowImage;                  // image tag of the window picture (CP932)
-  int32_t left = 0, top = 0, right = 640, bottom = 480;
+  int32_t bold = 1;
   int32_t column = 0, line = 0;             // the next cell on the page
+};
+
+// The window's frame as the define block left it (its place in WindowLayer).
+struct WindowFrame {
+  int32_t left = 0, top = 0, right = 640, bottom = 480;
+  int32_t windowColour = 0x999999;
+  std::string windowImage;
+  int32_t shadow = 1;
+};
+
+// The player's text-speed and reading choices (menu bar, dialogs) and the
+// ranges the script gives them.
+struct ReadingSettings {
+  int32_t pageMode = 0;                 // page at a time: `@` waits are ignored
+  int32_t textSpeedChoice = 1;          // menu speed: slow 0, normal 1, fast 2
+  int32_t menuSpeeds[3] = {40, 10, 0};  // ms per character of the three choices (`defaultspeed`)
+  int32_t textSpeedMin = 0, textSpeedMax = 100;  // the text-speed dialog's range (`settextspeed`)
+  int32_t speedItemRemoved = 0;         // the script's menu bar has no text-speed item
+  int32_t automodeTime = 1000;          // automatic-mode wait in ms, or ms per character when negative
+  int32_t automodeMin = 0, automodeMax = 10000;  // the auto-speed dialog's range (`automode_time2`)
 };
 
 // The font of text drawn into sprites (`spfont`); glyphWidth -1 = the window's.
@@ -63,18 +82,15 @@ struct ClickCursor {
 struct TextState {
   TextWindow window;
   TextWindow defineWindow;       // the window as the define block left it; resets return to it
+  WindowFrame defineFrame;       // likewise its frame
   bool defineWindowTaken = false;
-  Surface windowSurface;         // the window picture (windowColour == -1)
-  int32_t textMode = 1;          // 0: no text output, the window is not drawn
-  int32_t windowVisible = 0;     // the window background is on the screen
-  int32_t eraseMode = 1, eraseModeKeep = 0;  // `erasetextwindow`
-  int32_t textHidden = 0;        // `texthide`: background without the text
   int32_t vertical = 0, verticalRequested = 0;  // `tateyoko`
-  int32_t shadowOffsetSet = 0, shadowDx = 0, shadowDy = 0;  // `shadedistance`
   std::vector<int32_t> windowChips;  // sprites hidden and shown with the window
-  int32_t noEraseMan = 0;        // `noteraseman`
-  int32_t underline = 480;       // baseline of standing characters
   std::string defaultFace, selectedFace, activeFace;  // CP932
+  ReadingSettings reading;       // the player's speed and reading choices
+  std::FILE* transcript = nullptr;  // --transcript: the story as the player reads it
+  std::string transcriptLine;    // characters drawn since the transcript's last line end (CP932)
+  bool transcriptPageUsed = false;  // the transcript's current page has a line
   SpriteFont spriteFont;
 
   // Text output.
@@ -85,6 +101,8 @@ struct TextState {
   int32_t textButtonBase = 1, textButtonsOn = 0;
   uint32_t linkColour = 0xFFFF00, linkActiveColour = 0x88FFFF;
   int32_t clickSkipPage = 0, pageSkip = 0;
+  int32_t textGosubOn = 0;                         // lines stop at '@' and '\\' (`textgosub`)
+  int32_t linePageOn = 0, linePage2On = 0;         // every line ends with a page wait (`linepage`, `linepage2`)
   int32_t lastWaitKind = 0;                        // 0 `@`, 1 `\`
   std::string textgosubLabel;
   int32_t inTextgosub = 0, textgosubWaitKind = 0;  // the hook is running; the mark that ran it
@@ -101,17 +119,12 @@ struct TextState {
   Surface cursorSaveSurface;                       // the pixels under the cursor
   int32_t lastLineChars = 0;                       // characters of the last display line
   int32_t autoclickOn = 0, autoclickTime = 0;
-  int32_t clickValueVar = 0, clickValueOn = 0;     // `lr_trap_value`
-  int32_t persistentSaved = 0;                     // this wait already wrote the persistent data
 };
 
 // Adds the "text" section of the state dump (a `"text": {...}` member,
 // preceded by a comma) to `json`.
 void appendTextJson(const Engine& e, std::string& json);
 
-// Draws the text window (its back and the text layer) into sceneSurface over
-// the dirty rectangle; called by composeScene when the window is shown.
-void drawTextWindow(Engine& e);
 // Puts the text window on the screen with the window effect (when hidden).
 void showTextWindow(Engine& e);
 // Takes a shown text window off the screen with the window effect.
@@ -123,7 +136,3 @@ void clearTextPage(Engine& e);
 void startTextCycle(Engine& e);
 // The reset to start: window, modes, colour and cursors as the define block left them.
 void resetTextState(Engine& e);
-// The window rectangle limited to the screen; false when nothing of it is on screen.
-bool windowOnScreen(const Engine& e, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
-// Copies the window rectangle of the display surface to the screen.
-void presentTextWindow(Engine& e);

@@ -190,9 +190,9 @@ bool extractedBytes(std::ifstream& in, const ArchiveDirectory& dir, const Archiv
     return false;
   }
   if (r.kind != kEntrySpb) return decodeEntryBytes(r.kind, stored, r.unpackedLength, bytes, error);
-  Surface picture;
+  Bitmap picture;
   if (!spbDecode(stored.data(), stored.size(), picture, error)) return false;
-  surfaceToBmp(picture, bytes);
+  encodeBmp(picture, bytes);
   return true;
 }
 

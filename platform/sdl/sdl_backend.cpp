@@ -285,6 +285,9 @@ bool available() {
 }
 
 bool init(std::string& error) {
+  // Ctrl+C and SIGTERM end the program (platform.cpp's handlers); SDL would
+  // turn them into a close request that asks the player first.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL: ") + SDL_GetError();
     return false;

@@ -1,11 +1,6 @@
-// Command dispatch: reading command names, user subroutines, built-in
-// commands and the voice shorthands.
-#include "engine/commands.h"
+// Command and label names: reading a name from the script, lower-cased.
 #include "engine/engine.h"
-#include "engine/labels.h"
-#include "engine/main_loop.h"
 #include "engine/values.h"
-#include "sound/voice.h"
 
 namespace {
 
@@ -69,43 +64,3 @@ std::string_view scanToken(Engine& e, char* buffer) {
   return std::string_view(buffer, size_t(length));
 }
 
-void clearDispatchCache(Engine& e) {
-  for (DispatchCacheEntry& c : e.loop.dispatchCache) c.pos = -1;
-}
-
-CommandHandler dispatch(Engine& e, std::string_view name, int32_t mode) {
-  if (e.loop.restartFromMenu) {
-    resetToStart(e);
-    return nullptr;
-  }
-  e.loop.runMode = mode;
-  bool builtinOnly = !name.empty() && name[0] == '_';
-  if (builtinOnly) name.remove_prefix(1);
-  if (!builtinOnly && !e.loop.userSubroutineSet.empty() && e.loop.userSubroutineSet.count(name)) {
-    if (e.loop.callDepth >= kCallStackSize) {
-      reportError(e, "スタックエラー", "defsub文のせいでスタックが溢れました。");
-    }
-    e.loop.callStack[e.loop.callDepth++] = e.loop.scriptPos;
-    jumpToLabel(e, name);
-    return nullptr;
-  }
-  CommandHandler handler = findCommand(name);
-  if (handler != nullptr) {
-    if (isNotImplemented(handler)) {
-      reportErrorf(e, "未実装", "命令%sは未実装です。", std::string(name).c_str());
-    }
-    handler(e);
-    return builtinOnly || e.loop.traceOn ? nullptr : handler;
-  }
-  // A voice shorthand: v<name>, dv<name>, mv<name>; the 'v' test comes first.
-  if (name.size() > 1 && name[0] == 'v') {
-    playVoiceShorthand(e, VoiceShorthand::Wave, name.substr(1), name);
-  } else if (name.size() > 2 && name.substr(0, 2) == "dv") {
-    playVoiceShorthand(e, VoiceShorthand::Channel0, name.substr(2), name);
-  } else if (name.size() > 2 && name.substr(0, 2) == "mv") {
-    playVoiceShorthand(e, VoiceShorthand::Mp3, name.substr(2), name);
-  } else {
-    reportErrorf(e, "構文エラー", "不正な命令\"%s\"です。", std::string(name).c_str());
-  }
-  return nullptr;
-}

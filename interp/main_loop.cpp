@@ -1,24 +1,25 @@
 // The interpreter's main loop: traps, save points and read-text marks before
 // each statement; commands to the dispatcher; display lines gathered (with
 // embedded variables) and handed to text output.
-#include "engine/main_loop.h"
+#include "interp/main_loop.h"
 
 #include <cstdio>
 
-#include "app/events.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "engine/values.h"
-#include "graphics/scene.h"
+#include "interp/dispatch.h"
 #include "platform/platform.h"
 #include "save/save_point.h"
+#include "save/save_state.h"
+#include "text/click_wait.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 
 namespace {
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using plat::isLeadByte;
 
 // Runs the tag routine of `pretextgosub` for the tag whose '[' is at scriptPos.
 void runTag(Engine& e, bool& tagJustRan) {
@@ -93,7 +94,7 @@ void gatherTextLine(Engine& e, std::string& line) {
       line += char(c);
       ++L.scriptPos;
       literal = c == '{';
-    } else if (L.textGosubOn && (c == '@' || c == '\\')) {
+    } else if (e.text.textGosubOn && (c == '@' || c == '\\')) {
       line += char(c);
       ++L.scriptPos;
       break;
@@ -128,44 +129,16 @@ void gatherTextLine(Engine& e, std::string& line) {
   }
 }
 
-void checkTraps(Engine& e) {
-  TrapState& T = e.traps;
-  InputState& I = e.input;
-  if (!T.timerTrapOn && !T.trapLabel.empty()) {
-    bool queued = takeQueuedLeftRelease(e);
-    bool fires = queued || (T.trapSkip && I.skipMode) || I.clicked || (I.rightClicked && T.trapKind != 0);
-    if (fires) {
-      if (T.trapState == 1) {
-        T.trapState = 2;
-        I.clicked = I.rightClicked = 0;
-      } else if (T.trapState == 0) {
-        std::string label = T.trapLabel;
-        T.trapLabel.clear();
-        jumpToLabel(e, label);
-        if (!queued) I.clicked = I.rightClicked = 0;
-      }
-    }
-  }
-  if (T.timerTrapOn && !T.timerTrapLabel.empty() && int32_t(plat::nowMs() - T.timerTrapDeadline) >= 0 &&
-      T.timerTrapState != 2) {
-    if (T.timerTrapState == 1) {
-      T.timerTrapState = 2;
-    } else {
-      std::string label = T.timerTrapLabel;
-      T.timerTrapLabel.clear();
-      jumpToLabel(e, label);
-    }
-  }
-}
-
+// Marks the statement as read; skipping stops at text not read before.
 void markReadText(Engine& e) {
-  if (e.readText.empty()) return;
+  SaveState& sv = e.save;
+  if (sv.readText.empty()) return;
   uint32_t pos = uint32_t(e.loop.scriptPos);
   size_t byte = pos / 8;
   uint8_t bit = uint8_t(1u << (pos % 8));
-  bool within = byte < e.readText.size();
-  if (e.readTextMarkingOn && (!within || !(e.readText[byte] & bit))) e.input.skipMode = 0;
-  if (within) e.readText[byte] |= bit;
+  bool within = byte < sv.readText.size();
+  if (sv.readTextMarkingOn && (!within || !(sv.readText[byte] & bit))) e.input.skipMode = 0;
+  if (within) sv.readText[byte] |= bit;
 }
 
 }  // namespace
@@ -173,36 +146,6 @@ void markReadText(Engine& e) {
 // The main loop checks the clock only now and then: time passes in waits,
 // which check the limits themselves on every turn.
 constexpr int64_t kClockCheckInterval = 1024;
-
-void checkRunLimits(Engine& e) {
-  const RunOptions& o = e.options;
-  if (o.maxSteps >= 0 && e.loop.steps >= o.maxSteps) throw ProgramExit{3, "limit"};
-  if (o.maxMs >= 0 && int64_t(plat::nowMs()) >= o.maxMs) throw ProgramExit{3, "limit"};
-}
-
-bool pollWait(Engine& e, plat::InputEvent* handled) {
-  bool got = pumpOneEvent(e, handled);
-  animateCells(e);
-  checkRunLimits(e);
-  return got;
-}
-
-void pushReturn(Engine& e, int32_t offset, const char* overflowMessage) {
-  if (e.loop.callDepth >= kCallStackSize) reportError(e, "スタックエラー", overflowMessage);
-  e.loop.callStack[e.loop.callDepth++] = offset;
-}
-
-void skipToLineEnd(Engine& e) {
-  const char* text = e.script.bytes();
-  int32_t p = e.loop.scriptPos;
-  while (text[p] != '\n' && text[p] != '\0') ++p;
-  e.loop.scriptPos = p;
-}
-
-void skipPastLineEnd(Engine& e) {
-  skipToLineEnd(e);
-  if (e.script.bytes()[e.loop.scriptPos] == '\n') ++e.loop.scriptPos;
-}
 
 void resetToStart(Engine& e) {
   LoopState& L = e.loop;
@@ -218,10 +161,98 @@ void resetToStart(Engine& e) {
   L.callDepth = 0;
 }
 
-void runMainLoop(Engine& e, int32_t mode) {
+namespace {
+
+// Steps over what is not a statement (blanks, separators, label lines,
+// comments); true when it did. The end of the text is a script error.
+bool stepOverNonStatement(Engine& e, unsigned char c, std::string& token) {
+  LoopState& L = e.loop;
+  switch (c) {
+    case '\0':
+      reportError(e, "スクリプトエラー", "ファイルの終端に達しました。");
+    case '\t': case '\n': case ' ': case ':': case '~':
+      ++L.scriptPos;
+      return true;
+    case '*':
+      readLabel(e, token);
+      labelLogAdd(e, token);
+      return true;
+    case ';':
+      skipToLineEnd(e);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A `pretextgosub` tag ([…] or, with `zenkakko`, 【…】) runs the tag routine.
+bool runTagIfAny(Engine& e, unsigned char c, bool& tagJustRan) {
+  LoopState& L = e.loop;
+  const char* text = e.script.bytes();
+  if (!L.tagRoutineOn) return false;
+  if (c == '[') {
+    if (text[L.scriptPos + 1] == '[') ++L.scriptPos;
+    runTag(e, tagJustRan);
+    return true;
+  }
+  if (c == 0x81 && (unsigned char)text[L.scriptPos + 1] == 0x79 && L.bracketTagsOn) {
+    rewriteBracketTag(e);
+    runTag(e, tagJustRan);
+    return true;
+  }
+  return false;
+}
+
+// A command statement: through the dispatch cache when this statement ran a
+// built-in before, else read and dispatched.
+void runCommand(Engine& e, RunMode mode, char* tokenBuffer) {
+  LoopState& L = e.loop;
+  int32_t start = L.scriptPos;
+  L.commandStart = start;
+  DispatchCacheEntry& cached = L.dispatchCache[size_t(start) & (kDispatchCacheSize - 1)];
+  if (cached.pos == start && !L.restartFromMenu) {
+    L.scriptPos = cached.argumentsPos;
+    L.runMode = mode;
+    cached.handler(e);
+    return;
+  }
+  std::string_view name = scanToken(e, tokenBuffer);
+  int32_t argumentsPos = L.scriptPos;
+  if (CommandHandler ran = dispatch(e, name, mode)) cached = {start, argumentsPos, ran};
+}
+
+// A display line: the tag routine first when one is set, else the line is
+// gathered and shown.
+void runDisplayLine(Engine& e, RunMode mode, std::string& line, bool& tagJustRan) {
+  LoopState& L = e.loop;
+  const char* text = e.script.bytes();
+  bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
+  if (L.tagRoutineOn && !tagJustRan && atLineStart) {
+    if (mode == RunMode::Game && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);
+    pushReturn(e, L.scriptPos, "gosub文のせいでスタックが溢れました。");
+    L.currentTag.clear();
+    jumpToLabel(e, L.tagRoutineLabel);
+    L.savePointArmed = 0;
+    tagJustRan = true;
+    return;
+  }
+  if (mode == RunMode::Define) reportError(e, "定義ブロックエラー", "*defineブロックには、表示文はおけません。");
+  tagJustRan = false;
+  gatherTextLine(e, line);
+  if (e.text.linePageOn) line += '\\';
+  else if (e.text.linePage2On) line += textCursorAboveLastLine(e) ? '@' : '\\';
+  showTextLine(e, line, 0);
+  if (L.restartFromMenu) resetToStart(e);
+}
+
+bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+}  // namespace
+
+void runMainLoop(Engine& e, RunMode mode) {
   LoopState& L = e.loop;
   L.runMode = mode;
-  if (mode == 1) {
+  if (mode == RunMode::Define) {
     jumpToLabel(e, "define");
     e.traps.trapLabel.clear();
     L.gameStarted = 0;
@@ -237,73 +268,19 @@ void runMainLoop(Engine& e, int32_t mode) {
       L.resetPending = 0;
     }
     checkTraps(e);
-    if (mode == 0 && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);
+    if (mode == RunMode::Game && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);
     markReadText(e);
-    const char* text = e.script.bytes();
-    unsigned char c = (unsigned char)text[L.scriptPos];
-    switch (c) {
-      case '\0':
-        reportError(e, "スクリプトエラー", "ファイルの終端に達しました。");
-      case '\t': case '\n': case ' ': case ':': case '~':
-        ++L.scriptPos;
-        continue;
-      case '*':
-        readLabel(e, token);
-        labelLogAdd(e, token);
-        continue;
-      case ';':
-        skipToLineEnd(e);
-        continue;
-      default:
-        break;
-    }
-    if (c == '[' && L.tagRoutineOn) {
-      if (text[L.scriptPos + 1] == '[') ++L.scriptPos;
-      runTag(e, tagJustRan);
-      continue;
-    }
-    if (c == 0x81 && (unsigned char)text[L.scriptPos + 1] == 0x79 && L.tagRoutineOn && L.bracketTagsOn) {
-      rewriteBracketTag(e);
-      runTag(e, tagJustRan);
-      continue;
-    }
+    unsigned char c = (unsigned char)e.script.bytes()[L.scriptPos];
+    if (stepOverNonStatement(e, c, token) || runTagIfAny(e, c, tagJustRan)) continue;
     ++L.steps;
-    if ((e.options.maxSteps >= 0 && L.steps >= e.options.maxSteps) || (L.steps & (kClockCheckInterval - 1)) == 0) {
+    if ((e.policy.maxSteps >= 0 && L.steps >= e.policy.maxSteps) || (L.steps & (kClockCheckInterval - 1)) == 0) {
       checkRunLimits(e);
     }
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
-      int32_t start = L.scriptPos;
-      L.commandStart = start;
-      DispatchCacheEntry& cached = L.dispatchCache[size_t(start) & (kDispatchCacheSize - 1)];
-      if (cached.pos == start && !L.restartFromMenu) {
-        L.scriptPos = cached.argumentsPos;
-        L.runMode = mode;
-        cached.handler(e);
-      } else {
-        std::string_view name = scanToken(e, tokenBuffer);
-        int32_t argumentsPos = L.scriptPos;
-        if (CommandHandler ran = dispatch(e, name, mode)) cached = {start, argumentsPos, ran};
-      }
-      if ((mode == 1 && L.gameStarted) || L.quitRequested) return;
+    if (!isNameStart(c)) {
+      runDisplayLine(e, mode, line, tagJustRan);
       continue;
     }
-    // A display line.
-    bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
-    if (L.tagRoutineOn && !tagJustRan && atLineStart) {
-      if (mode == 0 && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);
-      pushReturn(e, L.scriptPos, "gosub文のせいでスタックが溢れました。");
-      L.currentTag.clear();
-      jumpToLabel(e, L.tagRoutineLabel);
-      L.savePointArmed = 0;
-      tagJustRan = true;
-      continue;
-    }
-    if (mode == 1) reportError(e, "定義ブロックエラー", "*defineブロックには、表示文はおけません。");
-    tagJustRan = false;
-    gatherTextLine(e, line);
-    if (L.linePageOn) line += '\\';
-    else if (L.linePage2On) line += textCursorAboveLastLine(e) ? '@' : '\\';
-    showTextLine(e, line, 0);
-    if (L.restartFromMenu) resetToStart(e);
+    runCommand(e, mode, tokenBuffer);
+    if ((mode == RunMode::Define && L.gameStarted) || L.quitRequested) return;
   }
 }

@@ -1,0 +1,11 @@
+// The skip key and skip mode as every wait and the text output see them.
+#include "engine/input.h"
+
+#include "platform/platform.h"
+
+bool skipKeyHeld(const InputState& in) {
+  if (!plat::keyHeld(plat::KeyCtrl)) return false;
+  return !in.skipNeedsAlt || plat::keyHeld(plat::KeyAlt);
+}
+
+bool skipping(const InputState& in) { return in.skipMode || skipKeyHeld(in); }

@@ -1,0 +1,10 @@
+// The interpreter's main loop: walks the script statement by statement.
+#pragma once
+
+#include "engine/engine.h"
+
+// Runs the define block (from *define until `game`) or the game (from where
+// scriptPos stands) until a reset of the start-up cycle is requested.
+void runMainLoop(Engine& e, RunMode mode);
+// Clears the game state and jumps to *start.
+void resetToStart(Engine& e);
