@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr uint32_t kStartupPauseMs = 500;  // shown window, before the game starts
+constexpr uint32_t kStartupPauseMs = 500;   // shown window, before the game starts
+constexpr uint32_t kGameStartPauseMs = 5;  // before each start of the game
 
 // config.txt: a line beginning with "cdfadeoff" stops CD audio at once instead of fading it.
 void readConfigFile(Engine& e) {
@@ -128,6 +129,7 @@ void runStartupCycle(Engine& e) {
   startupPause(e);
   while (!e.loop.resetRequested) {
     resetToStart(e);
+    waitUntil(e, plat::nowMs() + kGameStartPauseMs);
     runMainLoop(e, RunMode::Game);
   }
 }

@@ -30,7 +30,7 @@ bool readTextFile(const char* name, std::string& out) {
 
 void loadNumberedFiles(ScriptBuffer& s) {
   s.fromTextFiles = 1;
-  char name[16];
+  char name[24];  // "0" + an int + ".txt"
   for (int32_t i = 0; i < kMaxScriptFiles; ++i) {
     std::snprintf(name, sizeof name, "%d.txt", i);
     if (!readTextFile(name, s.text) && i < 10) {

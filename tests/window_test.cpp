@@ -63,9 +63,12 @@ TEST(Window, BuiltinBarAfterGame) {
   EXPECT_EQ(bar[4].caption, "ボリューム");
   EXPECT_EQ(bar[4].items.size(), 2u);
   EXPECT_EQ(bar[6].caption, "CD-DA");
-  // The Font menu lists the Japanese fixed-pitch faces before the default entry.
+  // The Font menu lists the Japanese fixed-pitch faces before the default
+  // entry, once they are first needed.
+  EXPECT_EQ(bar[1].items.size(), 1u);
+  listFontFaces(f.e);
   const plat::MenuItem& fonts = bar[1];
-  ASSERT_FALSE(fonts.items.empty());
+  ASSERT_GE(f.e.app.menu.fontNames.size(), 2u);
   EXPECT_EQ(fonts.items.back().id, 40004);
   EXPECT_EQ(fonts.items.size(), f.e.app.menu.fontNames.size() + 1);
   EXPECT_LE(f.e.app.menu.fontNames.size(), size_t(kMaxFontItems));
@@ -104,6 +107,7 @@ TEST(Window, MenuCommandsChangeSettingsAndCheckMarks) {
       {40003, {40003}, {40002}, [&] { return !plat::fullScreen(); }, "window"},
       {40028, {}, {}, [&] { return e.loop.resetPending == 1; }, "reset (answered yes)"},
   };
+  listFontFaces(e);  // the faces are listed when first needed
   ASSERT_GE(e.app.menu.fontNames.size(), 2u) << "needs two Japanese fixed-pitch faces (IPAGothic, IPAMincho)";
   for (const Step& s : steps) {
     runMenuCommand(e, s.id);
