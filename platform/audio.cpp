@@ -73,9 +73,15 @@ bool loadSlot(int32_t channel, const std::string& hostPath, std::string& error) 
   return true;
 }
 
-// The pair owns channels 50 and 51 while it runs: touching either directly ends it.
+// Direct use of a pair channel while the pair runs: channel 51 belongs to it
+// throughout, channel 50 during the intro only (after the hand-over it is free
+// and empty: stopping it then is harmless, a sound played on it sounds beside the loop).
 void releasePairFor(int32_t channel) {
-  if (pairChannel(channel) && pairState() != LoopbgmState::Idle) stopLoopbgm();
+  if (!pairChannel(channel)) return;
+  syncPair();
+  LoopbgmState now = pairState();
+  bool owned = channel == kLoopBodyChannel ? now != LoopbgmState::Idle : now == LoopbgmState::Intro;
+  if (owned) stopLoopbgm();
 }
 
 bool musicSounding() { return audio().device ? sdl::musicSounding() : headless::musicSounding(); }

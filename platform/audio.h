@@ -48,6 +48,9 @@ enum class LoopbgmState { Idle, Intro, Loop };
 bool startLoopbgm(const std::string& introPath, const std::string& loopPath, int32_t gain, std::string& error);
 // Stops both channels and releases them.
 void stopLoopbgm();
+// While the pair runs, channel 51 is its own and so is channel 50 during the
+// intro: loading, playing or stopping them directly ends the pair. After the
+// hand-over channel 50 is empty and free; a sound on it plays beside the loop.
 LoopbgmState loopbgmState();
 
 // ---- music: one stream beside the channels (WAV, Ogg Vorbis, MP3, FLAC, MIDI)

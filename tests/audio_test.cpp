@@ -240,6 +240,16 @@ TEST_F(AudioClock, LoopPairHandsOverAtTheIntroLength) {
   EXPECT_TRUE(info.channels[plat::kLoopBodyChannel].loop);
   EXPECT_EQ(info.channels[plat::kLoopBodyChannel].gain, -500);
   EXPECT_EQ(info.channels[plat::kLoopIntroChannel].file, "");  // the intro is released
+  // Channel 50 is free after the hand-over: using it leaves the loop alone.
+  plat::stopChannel(plat::kLoopIntroChannel);
+  ASSERT_TRUE(plat::loadChannel(plat::kLoopIntroChannel, wav("fx.wav", {}), error));
+  plat::playChannel(plat::kLoopIntroChannel, false);
+  EXPECT_EQ(plat::loopbgmState(), plat::LoopbgmState::Loop);
+  EXPECT_TRUE(plat::channelPlaying(plat::kLoopIntroChannel));
+  // Channel 51 is the pair's own: touching it ends the pair.
+  plat::stopChannel(plat::kLoopBodyChannel);
+  EXPECT_EQ(plat::loopbgmState(), plat::LoopbgmState::Idle);
+  ASSERT_TRUE(plat::startLoopbgm(game.path("intro.wav"), game.path("loop.wav"), 0, error)) << error;
   plat::stopLoopbgm();
   plat::audioInfo(info);
   EXPECT_EQ(info.loopbgm, plat::LoopbgmState::Idle);
@@ -342,29 +352,48 @@ TEST_F(AudioClock, OggVorbisIsMeasuredAndACutFileStaysSafe) {
 
 // Collects what the mixer puts out, from its thread.
 struct Capture {
-  static constexpr size_t kFrames = 44100;  // one second
-  std::vector<int16_t> left = std::vector<int16_t>(kFrames);
+  explicit Capture(size_t frames = 44100) : left(frames) {}  // one second by default
+  std::vector<int16_t> left;  // the left channel of each frame
   std::atomic<size_t> count{0};
 };
 
 void captureTap(const int16_t* frames, int32_t frameCount, void* context) {
   auto* c = static_cast<Capture*>(context);
   size_t at = c->count.load();
-  for (int32_t i = 0; i < frameCount && at < Capture::kFrames; ++i) c->left[at++] = frames[2 * i];
+  for (int32_t i = 0; i < frameCount && at < c->left.size(); ++i) c->left[at++] = frames[2 * i];
   c->count.store(at);
 }
 
-// Waits (in real time) until the capture is full; false after a few seconds.
-bool waitFull(const Capture& c) {
-  for (int i = 0; i < 500 && c.count.load() < Capture::kFrames; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return c.count.load() >= Capture::kFrames;
+// Captures what the mixer puts out next (waiting in real time); false after a few seconds.
+bool capture(Capture& c) {
+  plat::setAudioTap(captureTap, &c);
+  for (int i = 0; i < 500 && c.count.load() < c.left.size(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  plat::setAudioTap(nullptr, nullptr);
+  return c.count.load() >= c.left.size();
 }
+
+// Sets an environment variable for one test (SDL reads them at init).
+class EnvOverride {
+ public:
+  EnvOverride(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~EnvOverride() {
+    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+    else unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
 
 class AudioSdl : public ::testing::Test {
  protected:
   void SetUp() override {
-    saveEnv("SDL_AUDIODRIVER", "dummy");
-    saveEnv("SDL_VIDEODRIVER", "dummy");
     plat::Options o;
     o.gameDir = game.dir();
     o.backend = plat::Backend::Sdl;
@@ -375,26 +404,38 @@ class AudioSdl : public ::testing::Test {
   void TearDown() override {
     plat::setAudioTap(nullptr, nullptr);
     plat::shutdown();
-    for (auto& [name, value] : saved_) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  // Sets a variable for this test only (SDL reads it at init).
-  void saveEnv(const std::string& name, const char* value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? old : "");
-    setenv(name.c_str(), value, 1);
   }
   std::string wav(const std::string& name, const WavSpec& spec) {
     game.write(name, makeWav(spec), true);
     return game.path(name);
   }
+  EnvOverride audioDriver{"SDL_AUDIODRIVER", "dummy"};
+  EnvOverride videoDriver{"SDL_VIDEODRIVER", "dummy"};
   TempGame game;
-
- private:
-  std::vector<std::pair<std::string, std::string>> saved_;
 };
+
+TEST(AudioNoDevice, SdlWithoutADeviceRunsOnTheClockAfterOneNotice) {
+  EnvOverride audioDriver("SDL_AUDIODRIVER", "no-such-driver");
+  EnvOverride videoDriver("SDL_VIDEODRIVER", "dummy");
+  TempGame game;
+  game.write("a.wav", makeWav({}), true);
+  plat::Options o;
+  o.gameDir = game.dir();
+  o.backend = plat::Backend::Sdl;
+  std::string error;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(plat::init(o, error)) << error;
+  std::string notices = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(plat::audioDeviceOpen());
+  size_t first = notices.find("no audio device");
+  EXPECT_NE(first, std::string::npos) << notices;
+  EXPECT_EQ(notices.find("no audio device", first + 1), std::string::npos) << notices;
+  ASSERT_TRUE(plat::loadChannel(1, game.path("a.wav"), error)) << error;
+  EXPECT_EQ(plat::channelLengthMs(1), 250u);
+  plat::playChannel(1, false);
+  EXPECT_TRUE(plat::channelPlaying(1));
+  plat::shutdown();
+}
 
 // Device-rate stereo at a constant level, so mixed samples can be compared exactly.
 WavSpec level(int16_t value, uint32_t frames) {
@@ -434,11 +475,9 @@ TEST_F(AudioSdl, ChannelsLoadPlayStopAndTakeTheirGain) {
   plat::setChannelGain(3, -600);
   ASSERT_TRUE(plat::playChannel(3, true));
   EXPECT_FALSE(plat::channelPlaying(3));  // looping
-  Capture cap;
-  plat::setAudioTap(captureTap, &cap);
-  ASSERT_TRUE(waitFull(cap));
-  plat::setAudioTap(nullptr, nullptr);
-  EXPECT_EQ(cap.left[Capture::kFrames - 1], 4000);
+  Capture cap(4410);
+  ASSERT_TRUE(capture(cap));
+  EXPECT_EQ(cap.left.back(), 4000);
   plat::stopChannel(3);
 }
 
@@ -446,16 +485,15 @@ TEST_F(AudioSdl, LoopPairJoinsWithoutAGapOrOverlap) {
   constexpr uint32_t kIntroFrames = 4410;  // 100 ms
   std::string error;
   Capture cap;
-  plat::setAudioTap(captureTap, &cap);
+  plat::setAudioTap(captureTap, &cap);  // from before the start, so the first intro sample is seen
   ASSERT_TRUE(plat::startLoopbgm(wav("intro.wav", level(1000, kIntroFrames)), wav("loop.wav", level(3000, 2205)),
                                  plat::kFullGain, error)) << error;
-  ASSERT_TRUE(waitFull(cap));
-  plat::setAudioTap(nullptr, nullptr);
+  ASSERT_TRUE(capture(cap));
   size_t start = 0;
-  while (start < Capture::kFrames && cap.left[start] == 0) ++start;
-  ASSERT_LT(start + kIntroFrames + 2205, Capture::kFrames);
+  while (start < cap.left.size() && cap.left[start] == 0) ++start;
+  ASSERT_LT(start + kIntroFrames + 2205, cap.left.size());
   // Every intro sample, then the loop from the next sample on, repeating.
-  for (size_t i = start; i < Capture::kFrames; ++i) {
+  for (size_t i = start; i < cap.left.size(); ++i) {
     int16_t want = i < start + kIntroFrames ? 1000 : 3000;
     ASSERT_EQ(cap.left[i], want) << "frame " << i - start << " after the intro began";
   }
@@ -464,6 +502,17 @@ TEST_F(AudioSdl, LoopPairJoinsWithoutAGapOrOverlap) {
   plat::audioInfo(info);
   EXPECT_TRUE(info.channels[plat::kLoopBodyChannel].playing);
   EXPECT_FALSE(info.channels[plat::kLoopIntroChannel].playing);
+  // Channel 50 is free after the hand-over: a sound on it adds to the loop,
+  // and stopping it leaves the loop playing.
+  ASSERT_TRUE(plat::loadChannel(plat::kLoopIntroChannel, wav("fx.wav", level(500, 4410)), error)) << error;
+  plat::playChannel(plat::kLoopIntroChannel, true);
+  Capture both(4410);
+  ASSERT_TRUE(capture(both));
+  EXPECT_EQ(both.left.back(), 3500);
+  plat::stopChannel(plat::kLoopIntroChannel);
+  Capture after(4410);
+  ASSERT_TRUE(capture(after));
+  EXPECT_EQ(after.left.back(), 3000);
   plat::stopLoopbgm();
   plat::audioInfo(info);
   EXPECT_FALSE(info.channels[plat::kLoopBodyChannel].playing);

@@ -40,11 +40,12 @@ int mixVolume(int32_t gain) {
 // The music volume's gain: the channels' law, a quarter decibel per step.
 int32_t musicGain(int32_t volume) { return volume <= 0 ? kSilentGain : -25 * (kMaxMusicVolume - volume); }
 
-// Channel 51's sound plays on mixer channel 50 once the pair has handed over
-// (see onChannelFinished), so the loop starts on the very sample the intro ends.
-int physical(int32_t channel) {
-  return channel == kLoopBodyChannel && audio().pairApplied ? kLoopIntroChannel : channel;
-}
+// The mixer channel each channel's current play is on. Normally its own; once
+// the pair has handed over, channel 51's loop plays on mixer channel 50 (see
+// onChannelFinished), and a sound then played on channel 50 goes to a spare.
+int gMixerChannel[kAudioChannels];
+constexpr int kSpareMixerChannel = kAudioChannels;
+constexpr int kMixerChannels = kAudioChannels + 1;
 
 // The hand-over, on the mixing thread while the mixer holds its lock. A
 // channel restarted from its own finished callback goes on being mixed in the
@@ -97,7 +98,8 @@ bool audioOpen(std::string& error) {
   Mix_Init(kMixDecoders);  // a decoder that fails to load shows up as a load error later
   gMixInitialised = true;
   setSoundFont();
-  Mix_AllocateChannels(kAudioChannels);
+  Mix_AllocateChannels(kMixerChannels);
+  for (int32_t ch = 0; ch < kAudioChannels; ++ch) gMixerChannel[ch] = ch;
   Mix_ChannelFinished(onChannelFinished);
   return true;
 }
@@ -132,11 +134,15 @@ bool loadChannel(int32_t channel, const std::string& hostPath, uint32_t& lengthM
 }
 
 void playChannel(int32_t channel, bool loop) {
-  if (gChunks[channel]) Mix_PlayChannel(physical(channel), gChunks[channel], loop ? kPlayForever : kPlayOnce);
+  if (!gChunks[channel]) return;
+  bool pairHasIt = channel == kLoopIntroChannel && audio().pairApplied;
+  gMixerChannel[channel] = pairHasIt ? kSpareMixerChannel : channel;
+  Mix_PlayChannel(gMixerChannel[channel], gChunks[channel], loop ? kPlayForever : kPlayOnce);
 }
 
 void stopChannel(int32_t channel) {
-  Mix_HaltChannel(physical(channel));
+  Mix_HaltChannel(gMixerChannel[channel]);
+  gMixerChannel[channel] = channel;
   freeChunk(channel);
 }
 
@@ -147,7 +153,7 @@ void setChannelGain(int32_t channel, int32_t gain) {
 }
 
 bool channelSounding(int32_t channel) {
-  return gChunks[channel] != nullptr && Mix_Playing(physical(channel)) != 0;
+  return gChunks[channel] != nullptr && Mix_Playing(gMixerChannel[channel]) != 0;
 }
 
 void startPair(bool introLoaded) {
@@ -159,7 +165,7 @@ void startPair(bool introLoaded) {
     a.pairState = introLoaded ? LoopbgmState::Intro : LoopbgmState::Loop;
   }
   if (introLoaded) Mix_PlayChannel(kLoopIntroChannel, gChunks[kLoopIntroChannel], kPlayOnce);
-  else if (loop) Mix_PlayChannel(kLoopIntroChannel, loop, kPlayForever);
+  else if (loop) Mix_PlayChannel(kLoopIntroChannel, loop, kPlayForever);  // handed over at once
 }
 
 void stopPair() {
@@ -169,8 +175,8 @@ void stopPair() {
     gPairLoop = nullptr;
   }
   // The state is already Idle, so these halts start nothing in the callback.
-  Mix_HaltChannel(kLoopIntroChannel);
-  Mix_HaltChannel(kLoopBodyChannel);
+  Mix_HaltChannel(gMixerChannel[kLoopBodyChannel]);
+  Mix_HaltChannel(gMixerChannel[kLoopIntroChannel]);
 }
 
 // Once the callback has handed over, the intro's sound is released here, on
@@ -182,6 +188,7 @@ void syncPair() {
     if (a.pairState != LoopbgmState::Loop || a.pairApplied) return;
   }
   freeChunk(kLoopIntroChannel);
+  gMixerChannel[kLoopBodyChannel] = kLoopIntroChannel;
   applyPairHandOver(nowMs());
 }
 
