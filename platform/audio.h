@@ -14,6 +14,7 @@ constexpr int32_t kLoopIntroChannel = 50;   // plays once, then hands over to th
 constexpr int32_t kLoopBodyChannel = 51;    // loops until stopped
 constexpr int32_t kSilentGain = -10000;     // hundredths of a decibel: nothing is heard
 constexpr int32_t kFullGain = 0;
+constexpr int32_t kGainPerVolumeStep = 25;  // hundredths of a decibel per step below volume 100
 constexpr int32_t kMaxMusicVolume = 100;
 constexpr int32_t kAudioRate = 44100;       // the device's frames per second (16-bit stereo)
 constexpr int32_t kMaxCdTracks = 99;        // cd/track01 … cd/track99

@@ -38,7 +38,9 @@ int mixVolume(int32_t gain) {
 }
 
 // The music volume's gain: the channels' law, a quarter decibel per step.
-int32_t musicGain(int32_t volume) { return volume <= 0 ? kSilentGain : -25 * (kMaxMusicVolume - volume); }
+int32_t musicGain(int32_t volume) {
+  return volume <= 0 ? kSilentGain : -kGainPerVolumeStep * (kMaxMusicVolume - volume);
+}
 
 // The mixer channel each channel's current play is on. Normally its own; once
 // the pair has handed over, channel 51's loop plays on mixer channel 50 (see
