@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/audio_state.h"
 #include "platform/platform_state.h"
 
 namespace plat {
@@ -53,12 +54,14 @@ bool init(const Options& options, std::string& error) {
     return false;
   }
   s.tempFolder = std::string(made) + "/";
-  if (s.backend == Backend::Sdl) return sdl::init(error);
-  return headless::init(error);
+  bool started = s.backend == Backend::Sdl ? sdl::init(error) : headless::init(error);
+  if (started) audioInit();
+  return started;
 }
 
 void shutdown() {
   PlatformState& s = state();
+  audioShutdown();
   if (s.backend == Backend::Sdl) sdl::shutdown();
   else headless::shutdown();
   releaseInstanceLock();

@@ -8,7 +8,7 @@ LUMORA_PACKAGES=(
   libturbojpeg0-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev
   libswresample-dev libimgui-dev fonts-ipafont-gothic fonts-ipafont-mincho
 )
-LUMORA_TEST_PACKAGES=(libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth clang libclang-rt-14-dev)
+LUMORA_TEST_PACKAGES=(libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth clang libclang-rt-14-dev vorbis-tools)
 
 # ensure_packages NAME... : installs whichever of the named packages is missing.
 ensure_packages() {
