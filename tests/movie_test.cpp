@@ -305,7 +305,7 @@ double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
 }
 
 TEST_F(MovieTest, PulledSoundIsResampledTo44100StereoAndFollowsTheVolume) {
-  constexpr int32_t kAudioMs = 500;
+  constexpr int32_t kAudioMs = 1000;
   // Stored at 48 kHz: what comes out must still be 44.1 kHz, as long as the tone.
   std::string file = make({"tone", "mpeg", "mpg", "", "mp2"}, 0, kAudioMs, 48000);
   ASSERT_FALSE(file.empty()) << skipped_;
@@ -327,7 +327,8 @@ TEST_F(MovieTest, PulledSoundIsResampledTo44100StereoAndFollowsTheVolume) {
     int32_t got;
     while ((got = plat::readMovieAudio(movie, chunk, 1000)) > 0) all.insert(all.end(), chunk, chunk + 2 * got);
     size_t frames = all.size() / 2;
-    EXPECT_NEAR(double(frames), kAudioMs * 44.1, 44.1 * 60);
+    // Within a codec frame and the coder's delay: a rate left at 48 kHz is 88 ms longer.
+    EXPECT_NEAR(double(frames), kAudioMs * 44.1, 44.1 * 40) << frames;
     double expected = kToneAmplitude / std::sqrt(2.0) * r.gain;
     double measured = rms(all, all.size() / 4, all.size() * 3 / 4);
     if (r.volume == 0) {
