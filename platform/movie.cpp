@@ -5,10 +5,6 @@
 #include <cstring>
 #include <memory>
 
-extern "C" {
-#include <libavutil/imgutils.h>
-}
-
 #include "platform/movie_internal.h"
 #include "platform/platform_state.h"
 
@@ -17,17 +13,22 @@ namespace {
 
 constexpr int64_t kDefaultFrameMs = 40;     // a frame's length when the file gives no rate
 constexpr int64_t kMaxFrameMs = 1000;       // one picture never lasts longer than this at the end
+constexpr double kMaxFrameRate = 240;       // frames per second; a higher figure is no real rate
 constexpr int32_t kMaxPictureSide = 16384;  // targets beyond this are refused
 constexpr int32_t kScratchAlign = 64;       // swscale's vector code wants aligned rows
 constexpr int64_t kRewindSlackMs = 500;     // a rewind landing later than the first frame plus this reopens
+constexpr int64_t kMaxFrameGapMs = 30000;   // a still held longer than this is a damaged timestamp
 
-// Decodes the frame after the one on show. Times never go backwards, so a
-// damaged timestamp shows its frame at once rather than never.
+// Decodes the frame after the one on show. A damaged timestamp must neither
+// hold the movie for ever nor reorder it: times never go backwards (such a
+// frame shows at once), and a leap past kMaxFrameGapMs counts as one frame.
 void fetchNext(MovieVideo& v) {
   v.hasNext = decodeNextFrame(v.stream, v.next);
   if (!v.hasNext) return;
-  int64_t fallback = v.hasShown ? v.shownMs + v.frameMs : 0;
-  v.nextMs = frameTimeMs(v.stream, v.next, fallback);
+  int64_t base = v.hasShown ? v.shownMs : 0;
+  int64_t step = v.hasShown ? v.frameMs : 0;
+  v.nextMs = frameTimeMs(v.stream, v.next, base + step);
+  if (v.nextMs > base + kMaxFrameGapMs) v.nextMs = base + step;
   if (v.hasShown && v.nextMs < v.shownMs) v.nextMs = v.shownMs;
 }
 
@@ -118,7 +119,9 @@ void closeVideo(MovieVideo& v) {
   v.scratchSize = 0;
 }
 
-// Opens the picture side; false (and no video) when no frame decodes.
+// Opens the picture side and decodes its first frame. False with a reason
+// when the file is no movie; a movie whose pictures do not decode is left
+// without video.
 bool openVideo(Movie& m, std::string& error) {
   MovieVideo& v = m.video;
   if (!openStream(v.stream, m.path, AVMEDIA_TYPE_VIDEO, error)) return false;
@@ -131,7 +134,8 @@ bool openVideo(Movie& m, std::string& error) {
   }
   AVStream* st = v.stream.format->streams[v.stream.index];
   AVRational rate = av_guess_frame_rate(v.stream.format, st, nullptr);
-  if (rate.num > 0 && rate.den > 0) {
+  // Container clocks (90 kHz, 1 kHz) sometimes stand in for an unknown rate.
+  if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= kMaxFrameRate) {
     m.info.frameRate = av_q2d(rate);
     v.frameMs = std::clamp<int64_t>(std::llround(1000.0 / m.info.frameRate), 1, kMaxFrameMs);
   } else {

@@ -28,6 +28,7 @@ int openTimedOut(void* opaque) {
 }
 
 std::string describe(const std::string& hostPath, const char* what, int code) {
+  if (code == AVERROR_EXIT) return hostPath + ": " + what + " (reading it took too long)";
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return hostPath + ": " + what + " (" + text + ")";
