@@ -34,7 +34,7 @@ struct PictureView {
 // Who takes the movie's sound.
 enum class MovieAudioOut {
   Device,  // the backend plays it (SDL: its own audio device; headless: decoded and dropped)
-  Pull,    // the caller takes it with readMovieAudio
+  Pull,    // the caller takes it with readMovieAudio; the movie ends once it has all been taken
 };
 
 // Opens a movie from a host path. Returns nullptr with a reason in `error`
@@ -70,7 +70,8 @@ bool rewindMovie(Movie* movie, std::string& error);
 // call from an audio thread while the main thread shows frames.
 int32_t readMovieAudio(Movie* movie, int16_t* out, int32_t frames);
 // Volume 0..100 (the music volume): 100 plays as decoded, every step below
-// lowers by a quarter decibel, 0 is silence.
+// lowers by a quarter decibel, 0 is silence. Set it before the first frame
+// to start the sound at that volume.
 void setMovieVolume(Movie* movie, int32_t volume);
 
 // ---- writing: generated movies for the demo game, tests and benchmarks

@@ -5,14 +5,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/movie.h"
 #include "platform/platform.h"
+#include "test_support.h"
+
+using testing_support::TempGame;
 
 namespace {
 
@@ -81,18 +83,12 @@ struct MovieKind {
 class MovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lumora-movie-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     plat::Options o;
-    o.gameDir = dir_;
+    o.gameDir = dir_.dir();
     std::string error;
     ASSERT_TRUE(plat::init(o, error)) << error;
   }
-  void TearDown() override {
-    plat::shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { plat::shutdown(); }
 
   // Writes a movie of `frames` pictures and `audioMs` of a tone; skips the
   // test when this build of FFmpeg lacks the encoder.
@@ -114,11 +110,11 @@ class MovieTest : public ::testing::Test {
     };
     spec.fillAudio = [](int64_t first, int16_t* out, int32_t count) {
       for (int32_t i = 0; i < count; ++i) {
-        double phase = 2.0 * M_PI * kToneHz * double(first + i) / plat::kMovieAudioRate;
+        double phase = 2.0 * std::numbers::pi * kToneHz * double(first + i) / plat::kMovieAudioRate;
         out[2 * i] = out[2 * i + 1] = int16_t(std::lround(kToneAmplitude * std::sin(phase)));
       }
     };
-    std::string path = dir_ + "/" + k.name + "." + k.extension;
+    std::string path = dir_.path(std::string(k.name) + "." + k.extension);
     std::string error;
     if (!plat::writeMovie(path, spec, error)) {
       if (error.find("no video encoder") != std::string::npos || error.find("no audio encoder") != std::string::npos) {
@@ -130,17 +126,10 @@ class MovieTest : public ::testing::Test {
     return path;
   }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path(name), std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-  }
-  std::string read(const std::string& p) const {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string path(const std::string& name) const { return dir_.path(name); }
+  void write(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes, true); }
 
-  std::string dir_;
+  TempGame dir_;
   std::string skipped_;  // why the last make() wrote nothing
 };
 
@@ -347,7 +336,7 @@ TEST_F(MovieTest, DamagedFilesAreRefusedWithAReason) {
   std::string mpg = make({"whole", "mpeg", "mpg", "mpeg1video", "mp2"}, 10, 400);
   std::string mp4 = make({"whole", "mp4", "mp4", "mpeg4", "aac"}, 10, 400);
   ASSERT_FALSE(mpg.empty() || mp4.empty()) << skipped_;
-  std::string mpgBytes = read(mpg), mp4Bytes = read(mp4);
+  std::string mpgBytes = dir_.read("whole.mpg"), mp4Bytes = dir_.read("whole.mp4");
   std::mt19937 random(7);
   std::string noise(8192, '\0');
   for (char& c : noise) c = char(random());
@@ -400,7 +389,7 @@ TEST_F(MovieTest, DamagedFilesAreRefusedWithAReason) {
 TEST_F(MovieTest, AMovieCutShortPlaysWhatRemainsAndEnds) {
   std::string mpg = make({"long", "mpeg", "mpg", "mpeg1video", ""}, 25, 0);
   ASSERT_FALSE(mpg.empty()) << skipped_;
-  std::string bytes = read(mpg);
+  std::string bytes = dir_.read("long.mpg");
   write("cut.mpg", bytes.substr(0, bytes.size() / 2));
   plat::MovieInfo info;
   std::string error;
@@ -421,11 +410,20 @@ TEST_F(MovieTest, TheSdlOutputTakesTheSoundOnItsOwnThread) {
   std::string file = make({"sdl", "mpeg", "mpg", "", "mp2"}, 0, kAudioMs);
   ASSERT_FALSE(file.empty()) << skipped_;
   plat::shutdown();
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // Set for this test only: programs the later tests start must not inherit them.
+  struct DummyDrivers {
+    DummyDrivers() {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~DummyDrivers() {
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("SDL_AUDIODRIVER");
+    }
+  } drivers;
   plat::Options o;
   o.backend = plat::Backend::Sdl;
-  o.gameDir = dir_;
+  o.gameDir = dir_.dir();
   std::string error;
   ASSERT_TRUE(plat::init(o, error)) << error;
   plat::MovieInfo info;
@@ -445,8 +443,6 @@ TEST_F(MovieTest, TheSdlOutputTakesTheSoundOnItsOwnThread) {
   plat::movieFrameAt(movie, 0, picture.view());
   plat::sleepMs(50);
   plat::closeMovie(movie);
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
