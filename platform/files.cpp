@@ -259,7 +259,9 @@ bool acquireInstanceLock() {
   PlatformState& s = state();
   if (s.lockFd >= 0) return true;
   s.lockPath = s.saveDir + "/lumora.lock";
-  int fd = ::open(s.lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+  // Close-on-exec: a program started for the script must not inherit the
+  // lock and keep it after this run has ended.
+  int fd = ::open(s.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return true;  // a read-only game folder cannot hold the lock: run anyway
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
