@@ -103,6 +103,7 @@ TEST_F(LibraryTest, CacheKeepsFailedSlotsAndFillsUp) {
   std::string error, first;
   EXPECT_EQ(plat::lookupLibraryEntry(cache, "late.dll", "LumoPlugInMain", first), nullptr);
   place("game/late.so");
+  plat::invalidateDirectoryCache();
   // The slot is taken by the failure: the library that has since appeared is not loaded.
   EXPECT_EQ(plat::lookupLibraryEntry(cache, "late.dll", "LumoPlugInMain", error), nullptr);
   EXPECT_EQ(error, first);
