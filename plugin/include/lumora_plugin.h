@@ -132,9 +132,9 @@ int LUMO_CALL LumoDoEvents(void);
  * it is one of the fonts Lumora lists, *index = its position from 0,
  * otherwise *index is left alone. The return value carries no meaning. */
 int LUMO_CALL LumoGetFontType(char* face, int* index);
-/* Looks a file up in the game's archives: 1 when found, with the archive's
- * path (at most LUMO_PATH_SIZE bytes with the NUL), the entry's offset and
- * its unpacked length; 0 when not found. */
+/* Looks a file up in the game's archives: 1 when found, with the path of the
+ * archive file as this system opens it (at most LUMO_PATH_SIZE bytes with
+ * the NUL), the entry's offset and its unpacked length; 0 when not found. */
 int LUMO_CALL LARGetFile(const char* name, char* archivePath, int* offset, int* length);
 /* Loads a picture by image tag and hands out a copy of its pixels. */
 void LUMO_CALL AllocDIB(DibInfo* out, const char* imageTag);
