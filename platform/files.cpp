@@ -115,6 +115,55 @@ std::string pathForWriting(std::string_view cp932Name, const std::string& base) 
   return resolve(cp932Name, base, true);
 }
 
+namespace {
+
+bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Fills `error` with the name (as UTF-8, for a person to read) and why it was refused.
+bool refuseName(std::string_view cp932Name, const char* why, std::string& error) {
+  error = "\"" + cp932ToUtf8(cp932Name) + "\": " + why;
+  return false;
+}
+
+}  // namespace
+
+bool normaliseGameName(std::string_view cp932Name, std::string& normalised, std::string& error) {
+  normalised.clear();
+  if (cp932Name.empty()) return refuseName(cp932Name, "empty file name", error);
+  if (cp932Name.find('\0') != std::string_view::npos) return refuseName(cp932Name, "the name holds a NUL byte", error);
+  unsigned char first = (unsigned char)cp932Name[0];
+  if (first == '/' || first == '\\') return refuseName(cp932Name, "absolute names are refused", error);
+  if (cp932Name.size() >= 2 && isAsciiLetter(first) && cp932Name[1] == ':')
+    return refuseName(cp932Name, "names with a drive letter are refused", error);
+  // Resolved on the text alone: "a/../b" is "b" whether or not "a" exists,
+  // as scripts written for Windows expect.
+  std::vector<std::string> kept;
+  for (const std::string& part : splitComponents(cp932Name)) {
+    if (part == ".") continue;
+    if (part != "..") { kept.push_back(part); continue; }
+    if (kept.empty()) return refuseName(cp932Name, "\"..\" climbs out of the folder", error);
+    kept.pop_back();
+  }
+  if (kept.empty()) return refuseName(cp932Name, "the name names no file", error);
+  for (const std::string& part : kept) normalised += (normalised.empty() ? "" : "/") + part;
+  return true;
+}
+
+bool resolveGameFile(std::string_view cp932Name, FileAccess access, std::string& hostPath, std::string& error,
+                     const std::string& base) {
+  hostPath.clear();
+  std::string name;
+  if (!normaliseGameName(cp932Name, name, error)) return false;
+  if (access == FileAccess::Read) {
+    hostPath = findFile(name, base);
+    if (hostPath.empty()) return refuseName(cp932Name, "no such file", error);
+  } else {
+    hostPath = pathForWriting(name, base);
+    if (hostPath.empty()) return refuseName(cp932Name, "its folder does not exist", error);
+  }
+  return true;
+}
+
 const std::string& gameDir() { return state().gameDir; }
 const std::string& saveDir() { return state().saveDir; }
 const std::string& tempFolder() { return state().tempFolder; }
@@ -211,7 +260,9 @@ bool acquireInstanceLock() {
   PlatformState& s = state();
   if (s.lockFd >= 0) return true;
   s.lockPath = s.saveDir + "/lumora.lock";
-  int fd = ::open(s.lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+  // Close-on-exec: a program started for the script must not inherit the
+  // lock and keep it after this run has ended.
+  int fd = ::open(s.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return true;  // a read-only game folder cannot hold the lock: run anyway
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

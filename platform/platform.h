@@ -154,6 +154,20 @@ bool fileExists(std::string_view cp932Name);
 // Host path for a file to be written below `base` (the game folder when empty):
 // an existing file of that name when there is one, else the name as UTF-8.
 std::string pathForWriting(std::string_view cp932Name, const std::string& base = {});
+// The safe form of every script file read and write. Puts a game file name in
+// normal form (a\.\b\..\c -> a/c: components joined by '/', two-byte
+// characters kept whole) or refuses it with a reason: empty, a NUL byte,
+// absolute (/x or \x), a drive letter ("C:x"), or ".." climbing above the
+// folder the name is relative to.
+bool normaliseGameName(std::string_view cp932Name, std::string& normalised, std::string& error);
+enum class FileAccess { Read, Write };
+// Resolves a game file name below `base` (the game folder when empty; pass
+// saveDir() for saves) after normaliseGameName. Read: the host path of an
+// existing file. Write: the host path to create or replace, in a folder that
+// exists. False with a reason when the name is refused or there is no such
+// file or folder.
+bool resolveGameFile(std::string_view cp932Name, FileAccess access, std::string& hostPath, std::string& error,
+                     const std::string& base = {});
 const std::string& gameDir();
 const std::string& saveDir();   // the game folder unless --save-dir names another
 bool readFile(const std::string& hostPath, std::vector<uint8_t>& out);

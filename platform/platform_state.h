@@ -40,6 +40,7 @@ struct PlatformState {
   int32_t mouseX = 0, mouseY = 0;
   bool keys[512] = {};
   std::map<std::string, std::vector<std::string>> dirCache;  // host dir -> entry names
+  std::vector<int32_t> children;        // started programs not waited for, reaped later
 };
 
 PlatformState& state();

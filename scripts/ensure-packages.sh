@@ -6,7 +6,7 @@ LUMORA_PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont libfreetype-dev libfontconfig-dev
   libturbojpeg0-dev libpng-dev zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev
-  libswresample-dev libimgui-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  libswresample-dev libimgui-dev fonts-ipafont-gothic fonts-ipafont-mincho xdg-utils
 )
 LUMORA_TEST_PACKAGES=(libgtest-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth clang libclang-rt-14-dev vorbis-tools)
 

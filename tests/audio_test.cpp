@@ -13,7 +13,7 @@
 
 namespace {
 
-using testing_support::TempGame;
+using testkit::TempGame;
 
 constexpr uint16_t kPcm = 1;
 

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "test_support.h"
 
-using testing_support::TempGame;
+using testkit::TempGame;
 
 namespace {
 
