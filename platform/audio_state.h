@@ -100,6 +100,13 @@ bool musicSounding();
 MusicFade musicFading();
 // Swaps the tap under the mixer's lock, so an old one is never called after this returns.
 void setTap(AudioTap tap, void* context);
+// The mixer has an output open.
+bool mixerOpen();
+// A source of sound (a movie's) added to the mix: `pull` fills up to `frames`
+// frames of 16-bit stereo at the output rate and returns how many it filled.
+// Swapped under the mixer's lock; null removes it.
+using AudioPull = int (*)(int16_t* samples, int frames, void* context);
+void setMovieSound(AudioPull pull, void* context);
 }  // namespace sdl
 
 }  // namespace plat

@@ -104,8 +104,9 @@ bool rewindAudio(Movie& m, std::string& error);
 // Decodes and drops the sound up to `ms`, for outputs that play nothing.
 void dropAudioUntil(Movie& m, int64_t ms);
 
-// The SDL backend's audio output (platform/sdl/sdl_movie_audio.cpp): a
-// device of its own that pulls readMovieAudio. 0 when there is none.
+// The SDL backend's audio output (platform/sdl/sdl_movie_audio.cpp): the
+// mixer's output when it is open, else a device of its own; both pull
+// readMovieAudio. 0 when there is none.
 namespace sdl {
 uint32_t openMovieAudio(Movie* movie);
 void startMovieAudio(uint32_t device);

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
-using testkit::sjis;
+using testkit::cp932;
 using testkit::TempGame;
 
 TEST(ConfinedPath, NormalFormsAndRefusals) {

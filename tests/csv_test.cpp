@@ -11,7 +11,7 @@
 #include "engine/script_buffer.h"
 #include "tests/test_support.h"
 
-using testkit::sjis;
+using testkit::cp932;
 
 static_assert(kCsvScrambleKey == kScrambleKeyDat, "CSV files share the key of the scrambled script");
 

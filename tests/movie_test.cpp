@@ -430,11 +430,16 @@ TEST_F(MovieTest, TheSdlOutputTakesTheSoundOnItsOwnThread) {
   plat::Movie* movie = plat::openMovie(file, info, error);
   ASSERT_NE(movie, nullptr) << error;
   Picture picture(kWidth, kHeight);
-  // Started at 0 and asked again at 1 ms, but after twice its length in real
-  // time: only a device that pulled the sound meanwhile has ended it.
+  // Started at 0 and asked again at 1 ms while real time passes: only a
+  // device that pulled the sound meanwhile ends it (a busy machine may take
+  // longer than the sound's length, so the wait is generous).
   EXPECT_EQ(plat::movieFrameAt(movie, 0, picture.view()), plat::MovieFrame::Unchanged);
-  plat::sleepMs(2 * kAudioMs);
-  EXPECT_EQ(plat::movieFrameAt(movie, 1, picture.view()), plat::MovieFrame::End);
+  plat::MovieFrame frame = plat::MovieFrame::Unchanged;
+  for (int32_t waited = 0; waited < 20 * kAudioMs && frame != plat::MovieFrame::End; waited += 50) {
+    plat::sleepMs(50);
+    frame = plat::movieFrameAt(movie, 1, picture.view());
+  }
+  EXPECT_EQ(frame, plat::MovieFrame::End);
   plat::closeMovie(movie);
 
   // Closing while the audio thread pulls neither waits for the end nor crashes.

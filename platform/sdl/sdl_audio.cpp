@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/audio_state.h"
 #include "platform/platform.h"
@@ -63,9 +65,26 @@ void SDLCALL onChannelFinished(int channel) {
   if (gPairLoop != nullptr) Mix_PlayChannel(kLoopIntroChannel, gPairLoop, kPlayForever);
 }
 
+// A movie's sound, added to the mix after the channels and the music.
+AudioPull gMoviePull = nullptr;
+void* gMovieContext = nullptr;
+std::vector<int16_t> gMovieBuffer;
+
+void addMovieSound(int16_t* samples, int frames) {
+  if (gMoviePull == nullptr) return;
+  size_t count = size_t(frames) * kOutputChannels;
+  if (gMovieBuffer.size() < count) gMovieBuffer.resize(count);
+  int got = gMoviePull(gMovieBuffer.data(), frames, gMovieContext);
+  for (size_t i = 0; i < size_t(std::max(got, 0)) * kOutputChannels; ++i) {
+    samples[i] = int16_t(std::clamp(int32_t(samples[i]) + gMovieBuffer[i], -32768, 32767));
+  }
+}
+
 void SDLCALL onPostMix(void*, Uint8* stream, int len) {
   const AudioState& a = audio();
-  if (a.tap) a.tap(reinterpret_cast<const int16_t*>(stream), len / int(kOutputChannels * sizeof(int16_t)), a.tapContext);
+  int frames = len / int(kOutputChannels * sizeof(int16_t));
+  addMovieSound(reinterpret_cast<int16_t*>(stream), frames);
+  if (a.tap) a.tap(reinterpret_cast<const int16_t*>(stream), frames, a.tapContext);
 }
 
 void freeChunk(int32_t channel) {
@@ -103,6 +122,7 @@ bool audioOpen(std::string& error) {
   Mix_AllocateChannels(kMixerChannels);
   for (int32_t ch = 0; ch < kAudioChannels; ++ch) gMixerChannel[ch] = ch;
   Mix_ChannelFinished(onChannelFinished);
+  Mix_SetPostMix(onPostMix, nullptr);
   return true;
 }
 
@@ -241,7 +261,16 @@ void setTap(AudioTap tap, void* context) {
   Mix_SetPostMix(nullptr, nullptr);  // waits for a mix in progress: the old tap is done
   a.tap = tap;
   a.tapContext = context;
-  if (tap) Mix_SetPostMix(onPostMix, nullptr);
+  Mix_SetPostMix(onPostMix, nullptr);
+}
+
+bool mixerOpen() { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; }
+
+void setMovieSound(AudioPull pull, void* context) {
+  Mix_SetPostMix(nullptr, nullptr);  // waits for a mix in progress: the old movie is done
+  gMoviePull = pull;
+  gMovieContext = context;
+  Mix_SetPostMix(onPostMix, nullptr);
 }
 
 }  // namespace sdl

@@ -1,10 +1,11 @@
-// The SDL backend's output of a movie's sound: an audio device of its own
-// whose callback pulls readMovieAudio, so it plays beside whatever the mixer
-// has open and never touches the mixer's channels or music hook.
+// The SDL backend's output of a movie's sound: added to the mixer's output
+// when the mixer is open (an output device may be open only once), else an
+// audio device of its own whose callback pulls readMovieAudio.
 #include <SDL.h>
 
 #include <cstring>
 
+#include "platform/audio_state.h"
 #include "platform/movie_internal.h"
 
 namespace plat {
@@ -21,9 +22,22 @@ void SDLCALL pullMovieAudio(void* userdata, Uint8* stream, int len) {
   std::memset(stream + filled, 0, size_t(len) - filled);  // silence after the end
 }
 
+int pullIntoMix(int16_t* samples, int frames, void* context) {
+  return readMovieAudio(static_cast<Movie*>(context), samples, frames);
+}
+
+// The device id that stands for the mixer's output.
+constexpr uint32_t kThroughMixer = 0xFFFFFFFFu;
+
+Movie* gMixedMovie = nullptr;  // the movie whose sound the mixer takes once started
+
 }  // namespace
 
 uint32_t openMovieAudio(Movie* movie) {
+  if (mixerOpen()) {
+    gMixedMovie = movie;
+    return kThroughMixer;
+  }
   // A machine without sound plays the movie silent: not an error.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec want{};
@@ -40,9 +54,16 @@ uint32_t openMovieAudio(Movie* movie) {
   return device;
 }
 
-void startMovieAudio(uint32_t device) { SDL_PauseAudioDevice(device, 0); }
+void startMovieAudio(uint32_t device) {
+  if (device == kThroughMixer) setMovieSound(pullIntoMix, gMixedMovie);
+  else SDL_PauseAudioDevice(device, 0);
+}
 
 void closeMovieAudio(uint32_t device) {
+  if (device == kThroughMixer) {
+    setMovieSound(nullptr, nullptr);  // returns once a mix in progress is done
+    return;
+  }
   SDL_CloseAudioDevice(device);  // returns once the callback has finished
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
