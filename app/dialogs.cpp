@@ -25,18 +25,22 @@ plat::Slider slider(const char* label, int32_t min, int32_t max, int32_t value, 
 
 }  // namespace
 
+// Volumes are kept as attenuations (100 - volume); each move reaches the mixer at once.
 void volumeDialog(Engine& e) {
   SoundState& st = e.sound;
   std::vector<plat::Slider> sliders = {
-      slider("音声", 0, 100, st.voiceVolume),
-      slider("効果音", 0, 100, st.seVolume),
-      slider("音楽", 0, 100, st.musicVolume, !st.musicSliderOff),
+      slider("音声", 0, 100, 100 - st.voiceAtten),
+      slider("効果音", 0, 100, 100 - st.seAtten),
+      slider("音楽", 0, 100, 100 - st.musicSetAtten, !st.musicSliderOff),
   };
-  plat::sliderDialog("ボリューム", sliders, [&st](const std::vector<plat::Slider>& v) {
-    st.voiceVolume = v[0].value;
-    st.seVolume = v[1].value;
-    if (v[2].enabled) st.musicVolume = v[2].value;
-  });
+  auto apply = [&e, &st](const std::vector<plat::Slider>& v) {
+    st.voiceAtten = 100 - v[0].value;
+    st.seAtten = 100 - v[1].value;
+    if (v[2].enabled) st.musicAtten = st.musicSetAtten = 100 - v[2].value;
+    applyVolumes(e);
+  };
+  plat::sliderDialog("ボリューム", sliders, apply);
+  apply(sliders);
 }
 
 // The current text speed within the script's range; a move sets it and the
@@ -74,6 +78,7 @@ void cdDriveDialog(Engine& e) {
   int32_t chosen = plat::choiceDialog("演奏ドライブ選択", "CD-DAを演奏するドライブ", choices, selected);
   if (chosen < 0 || chosen >= int32_t(choices.size())) return;
   st.cdDrive = chosen == 0 ? "" : choices[size_t(chosen)];
+  replayCdTrack(e);
 }
 
 void aboutBox(Engine& e) {
