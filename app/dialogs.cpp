@@ -25,18 +25,21 @@ plat::Slider slider(const char* label, int32_t min, int32_t max, int32_t value, 
 
 }  // namespace
 
-// Volumes are kept as attenuations (100 - volume); each move reaches the mixer at once.
+// Each move of a slider reaches the mixer at once.
 void volumeDialog(Engine& e) {
   SoundState& st = e.sound;
   std::vector<plat::Slider> sliders = {
-      slider("音声", 0, 100, 100 - st.voiceAtten),
-      slider("効果音", 0, 100, 100 - st.seAtten),
-      slider("音楽", 0, 100, 100 - st.musicSetAtten, !st.musicSliderOff),
+      slider("音声", 0, 100, st.voiceVolume),
+      slider("効果音", 0, 100, st.seVolume),
+      slider("音楽", 0, 100, st.musicVolume, !st.musicSliderOff),
   };
   auto apply = [&e, &st](const std::vector<plat::Slider>& v) {
-    st.voiceAtten = 100 - v[0].value;
-    st.seAtten = 100 - v[1].value;
-    if (v[2].enabled) st.musicAtten = st.musicSetAtten = 100 - v[2].value;
+    st.voiceVolume = v[0].value;
+    st.seVolume = v[1].value;
+    if (v[2].enabled) {
+      st.musicVolume = v[2].value;
+      st.musicAtten = musicSetAtten(st);
+    }
     applyVolumes(e);
   };
   plat::sliderDialog("ボリューム", sliders, apply);

@@ -15,8 +15,8 @@ constexpr int32_t kLastReleasedChannel = 48;  // finished one-shot plays of 0-48
 // The attenuation a play on the channel takes: the voice's, the effects',
 // or (the loop pair) none: those keep the gain they were given.
 bool attenOfKind(const SoundState& s, int32_t channel, int32_t& atten) {
-  if (channel == plat::kVoiceChannel) return atten = s.voiceAtten, true;
-  if (channel <= kLastEffectChannel) return atten = s.seAtten, true;
+  if (channel == plat::kVoiceChannel) return atten = voiceAtten(s), true;
+  if (channel <= kLastEffectChannel) return atten = seAtten(s), true;
   return false;
 }
 
@@ -57,8 +57,8 @@ void stopSoundChannel(Engine& e, int32_t channel) {
   s.channelMode[channel] = ChannelMode::Idle;
   // Stopping a channel of the loop pair ends the pair.
   if (channel >= plat::kLoopIntroChannel && plat::loopbgmState() == plat::LoopbgmState::Idle) {
-    s.loopbgmIntro.clear();
-    s.loopbgmLoop.clear();
+    s.loopBgmIntro.clear();
+    s.loopBgmLoop.clear();
   }
 }
 

@@ -210,7 +210,7 @@ void fadeCdOut(Engine& e) {
 
 // ---- music
 
-int32_t effectiveMusicAtten(const Engine& e) { return e.sound.voiceViaMusic ? e.sound.voiceAtten : e.sound.musicAtten; }
+int32_t effectiveMusicAtten(const Engine& e) { return e.sound.voiceViaMusic ? voiceAtten(e.sound) : e.sound.musicAtten; }
 
 bool musicSounding(const Engine& e) {
   if (e.sound.libraryMusic) return libraryPlaying(e, kLibraryMusicChannel);
@@ -290,8 +290,8 @@ void startLoopbgm(Engine& e, const std::string& intro, const std::string& loop) 
   releaseSoundFile(loopFile);
   if (!ok) warnUnplayable(intro + " / " + loop, reason);
   if (plat::loopbgmState() == plat::LoopbgmState::Idle) return;
-  s.loopbgmIntro = intro;
-  s.loopbgmLoop = loop;
+  s.loopBgmIntro = intro;
+  s.loopBgmLoop = loop;
 }
 
 void stopLoopbgm(Engine& e) {
@@ -305,8 +305,8 @@ void stopLoopbgm(Engine& e) {
     runFade(e, f, SoundFade::MusicOut);
   }
   plat::stopLoopbgm();
-  s.loopbgmIntro.clear();
-  s.loopbgmLoop.clear();
+  s.loopBgmIntro.clear();
+  s.loopBgmLoop.clear();
 }
 
 // ---- MIDI
@@ -401,15 +401,15 @@ void stepMusicLowering(Engine& e) {
   if (!s.bgmDownMode || s.fading != SoundFade::None || e.loop.quitRequested) return;
   uint32_t now = plat::nowMs();
   if (now - s.lastDownStepMs < kDownStepMs) return;
-  int32_t setVolume = kMaxAtten - s.musicSetAtten;
+  int32_t setVolume = s.musicVolume;
   int32_t volume = kMaxAtten - s.musicAtten;
   if (voiceChannelPlaying(e)) {
     if (volume * 2 <= setVolume) return;
     s.musicAtten += kDownStep;
     if ((kMaxAtten - s.musicAtten) * 4 < setVolume) s.musicAtten = kMaxAtten - setVolume / 2;
   } else {
-    if (s.musicAtten == s.musicSetAtten) return;
-    s.musicAtten = std::max(s.musicAtten - kDownStep, s.musicSetAtten);
+    if (s.musicAtten == musicSetAtten(s)) return;
+    s.musicAtten = std::max(s.musicAtten - kDownStep, musicSetAtten(s));
   }
   applyMusicAtten(e, effectiveMusicAtten(e));
   s.lastDownStepMs = now;

@@ -81,8 +81,8 @@ void silenceAllSound(Engine& e) {
   SoundState& s = e.sound;
   s.fading = SoundFade::None;
   plat::stopLoopbgm();
-  s.loopbgmIntro.clear();
-  s.loopbgmLoop.clear();
+  s.loopBgmIntro.clear();
+  s.loopBgmLoop.clear();
   stopMusicNow(e);
   stopMidi(e);
   plat::stopMusic(0);
@@ -131,8 +131,8 @@ void stopVoiceOnClick(Engine& e) {
 
 void applyVolumes(Engine& e) {
   const SoundState& s = e.sound;
-  setChannelAtten(e, plat::kVoiceChannel, s.voiceAtten);
-  for (int32_t ch = 1; ch <= kLastEffectChannel; ++ch) setChannelAtten(e, ch, s.seAtten);
+  setChannelAtten(e, plat::kVoiceChannel, voiceAtten(s));
+  for (int32_t ch = 1; ch <= kLastEffectChannel; ++ch) setChannelAtten(e, ch, seAtten(s));
   applyMusicAtten(e, effectiveMusicAtten(e));
 }
 
@@ -141,14 +141,21 @@ void applyVolumes(Engine& e) {
 void restoreSoundAfterLoad(Engine& e) {
   SoundState& s = e.sound;
   SoundState saved = s;
-  silenceAllSound(e);
-  s.musicSave = saved.musicSave;
-  if (!saved.musicFile.empty()) playMusic(e, saved.musicFile, saved.musicLoop, MusicSource::Bgm);
-  if (!saved.loopbgmIntro.empty()) startLoopbgm(e, saved.loopbgmIntro, saved.loopbgmLoop);
-  s.musicSave = saved.musicSave;
+  // What played before the load stops at once; one-shot effects play on.
+  s.musicFadeOut = s.cdFadeOut = 0;
+  stopAllSound(e, true);
+  for (int32_t ch = 0; ch < kSoundChannels; ++ch) {
+    if (s.libraryChannel[ch]) stopSoundChannel(e, ch);
+  }
+  s.musicFadeOut = saved.musicFadeOut;
+  s.cdFadeOut = saved.cdFadeOut;
+  // Later pieces take the one stream from earlier ones: the music wins over MIDI and CD.
+  if (saved.cdTrack > 0) playCd(e, saved.cdTrack, saved.cdLoop);
   if (!saved.midiFile.empty()) playMidi(e, saved.midiFile, saved.midiLoop);
   if (!saved.waveFile.empty() && saved.waveLoop) playWave(e, saved.waveFile, true, false);
-  if (saved.cdTrack > 0) playCd(e, saved.cdTrack, saved.cdLoop);
+  if (!saved.musicFile.empty()) playMusic(e, saved.musicFile, saved.musicLoop, MusicSource::Bgm);
+  if (!saved.loopBgmIntro.empty()) startLoopbgm(e, saved.loopBgmIntro, saved.loopBgmLoop);
+  s.musicSave = saved.musicSave;
 }
 
 // ---- the dump
@@ -159,15 +166,15 @@ void appendSoundJson(const Engine& e, std::string& json) {
   plat::audioInfo(info);
   bool streamPlaying = s.musicSource != MusicSource::None && plat::musicPlaying();
   json += ",\n  \"sound\": {\"device\": " + flag(info.device) + ", \"soundOn\": " + std::to_string(s.soundOn) +
-          ", \"volumes\": {\"voice\": " + std::to_string(kMaxAtten - s.voiceAtten) +
-          ", \"se\": " + std::to_string(kMaxAtten - s.seAtten) + ", \"music\": " + std::to_string(kMaxAtten - s.musicAtten) +
-          ", \"musicSet\": " + std::to_string(kMaxAtten - s.musicSetAtten) + "},\n    \"channels\": " +
+          ", \"volumes\": {\"voice\": " + std::to_string(s.voiceVolume) +
+          ", \"se\": " + std::to_string(s.seVolume) + ", \"music\": " + std::to_string(kMaxAtten - s.musicAtten) +
+          ", \"musicSet\": " + std::to_string(s.musicVolume) + "},\n    \"channels\": " +
           channelsJson(e, info) + ",\n    \"music\": {\"file\": " + quoted(s.musicFile) +
           ", \"playing\": " + flag(musicSounding(e)) + ", \"loop\": " + std::to_string(s.musicLoop) +
           ", \"save\": " + std::to_string(s.musicSave) + ", \"volume\": " + std::to_string(info.music.volume) +
           ", \"fade\": \"" + fadeName(s.fading) + "\", \"stream\": \"" + musicSourceName(s.musicSource) +
           "\", \"streamPlaying\": " + flag(streamPlaying) + ", \"library\": " + flag(s.libraryMusic) +
-          "},\n    \"loopbgm\": {\"intro\": " + quoted(s.loopbgmIntro) + ", \"loop\": " + quoted(s.loopbgmLoop) +
+          "},\n    \"loopbgm\": {\"intro\": " + quoted(s.loopBgmIntro) + ", \"loop\": " + quoted(s.loopBgmLoop) +
           ", \"state\": \"" + loopbgmStateName(info.loopbgm) + "\"}, \"midi\": {\"file\": " + quoted(s.midiFile) +
           ", \"loop\": " + std::to_string(s.midiLoop) + "},\n    \"wave\": {\"file\": " + quoted(s.waveFile) +
           ", \"loop\": " + std::to_string(s.waveLoop) + ", \"voice\": " + std::to_string(s.waveIsVoice) +

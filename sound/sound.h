@@ -76,11 +76,10 @@ struct SoundState {
   std::string cdDrive;                  // device chosen in the CD drive dialog; "" = default
   int32_t cdFadeOff = 0;                // config.txt `cdfadeoff`: CD audio stops at once instead of fading
 
-  // Volumes, kept as attenuations 100 - volume (a volume over 100 is stored as it came).
-  int32_t voiceAtten = 0;               // channel 0
-  int32_t seAtten = 0;                  // channels 1-49
-  int32_t musicAtten = 0;               // music now (lowered behind a voice by `bgmdownmode`)
-  int32_t musicSetAtten = 0;            // music as last set by a command: what `bgmdownmode` returns to
+  // Volumes 0-100 as the commands and the volume dialog set them (a value out
+  // of range is stored as it came); the devices take attenuations 100 - volume.
+  int32_t voiceVolume = 100, seVolume = 100, musicVolume = 100;  // channel 0; channels 1-49; music as set
+  int32_t musicAtten = 0;               // music now: lowered behind a voice by `bgmdownmode`, back to 100 - musicVolume
 
   // Fades (ms, 0 = none) and music lowering.
   int32_t musicFadeOut = 0;
@@ -95,7 +94,7 @@ struct SoundState {
   int32_t musicLoop = 0;
   int32_t musicSave = 0;                // the music-save flag: `bgm`, `mp3save`, `loopbgm` set it
   int32_t voiceViaMusic = 0;            // an `mv` voice used the music: it takes the voice volume from then on
-  std::string loopbgmIntro, loopbgmLoop;  // the `loopbgm` pair ("" none)
+  std::string loopBgmIntro, loopBgmLoop;  // the `loopbgm` pair ("" none)
   std::string midiFile;
   int32_t midiLoop = 0;
   std::string waveFile;
@@ -133,6 +132,11 @@ struct SoundState {
 
   DecoderLibraries libraries;           // found once per run, kept across cycles
 };
+
+// The attenuations (100 - volume) the devices are set from.
+inline int32_t voiceAtten(const SoundState& s) { return 100 - s.voiceVolume; }
+inline int32_t seAtten(const SoundState& s) { return 100 - s.seVolume; }
+inline int32_t musicSetAtten(const SoundState& s) { return 100 - s.musicVolume; }  // what `bgmdownmode` returns to
 
 // ---- the program's calls
 

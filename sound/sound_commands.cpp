@@ -169,8 +169,8 @@ void cmdChvol(Engine& e) {
 
 void cmdVoicevol(Engine& e) {
   int32_t volume = evalExpression(e);
-  e.sound.voiceAtten = kMaxAtten - volume;
-  setChannelAtten(e, plat::kVoiceChannel, e.sound.voiceAtten);
+  e.sound.voiceVolume = volume;
+  setChannelAtten(e, plat::kVoiceChannel, voiceAtten(e.sound));
   checkVolume(e, volume);
 }
 
@@ -178,26 +178,27 @@ void cmdVoicevol(Engine& e) {
 template <int32_t LastChannel>
 void cmdSevol(Engine& e) {
   int32_t volume = evalExpression(e);
-  e.sound.seAtten = kMaxAtten - volume;
-  for (int32_t ch = 1; ch <= LastChannel; ++ch) setChannelAtten(e, ch, e.sound.seAtten);
+  e.sound.seVolume = volume;
+  for (int32_t ch = 1; ch <= LastChannel; ++ch) setChannelAtten(e, ch, seAtten(e.sound));
   checkVolume(e, volume);
 }
 
 void cmdBgmvol(Engine& e) {
   int32_t volume = evalExpression(e);
-  e.sound.musicAtten = e.sound.musicSetAtten = kMaxAtten - volume;
+  e.sound.musicVolume = volume;
+  e.sound.musicAtten = musicSetAtten(e.sound);
   applyMusicAtten(e, effectiveMusicAtten(e));
   checkVolume(e, volume);
 }
 
 void cmdGetvoicevol(Engine& e) {
-  targetVariable(e, "getvoicevolの第一引数は数字変数です。") = kMaxAtten - e.sound.voiceAtten;
+  targetVariable(e, "getvoicevolの第一引数は数字変数です。") = e.sound.voiceVolume;
 }
 
-void cmdGetsevol(Engine& e) { targetVariable(e, "getsevolの第一引数は数字変数です。") = kMaxAtten - e.sound.seAtten; }
+void cmdGetsevol(Engine& e) { targetVariable(e, "getsevolの第一引数は数字変数です。") = e.sound.seVolume; }
 
 void cmdGetbgmvol(Engine& e) {
-  targetVariable(e, "getbgmvolの第一引数は数字変数です。") = kMaxAtten - e.sound.musicSetAtten;
+  targetVariable(e, "getbgmvolの第一引数は数字変数です。") = e.sound.musicVolume;
 }
 
 void cmdDelbgmvol(Engine& e) { e.sound.musicSliderOff = 1; }

@@ -170,9 +170,9 @@ TEST_F(SoundGame, VolumesAreStoredAsAttenuationsAndBecomeGain) {
     EXPECT_EQ(rep.message, testkit::cp932(r.report)) << r.command << " " << r.args;
     EXPECT_EQ(info().channels[r.channel].gain, std::min(r.gain, 0)) << r.command << " " << r.args;
   }
-  EXPECT_EQ(e().sound.seAtten, 100);
+  EXPECT_EQ(e().sound.seVolume, 0);
   EXPECT_EQ(e().sound.musicAtten, -1);
-  EXPECT_EQ(e().sound.musicSetAtten, -1);
+  EXPECT_EQ(e().sound.musicVolume, 101);
   const struct { const char* command; int32_t want; } getters[] = {
       {"getvoicevol", -4}, {"getsevol", 0}, {"getbgmvol", 101}, {"getmp3vol", 101}};
   for (const auto& g : getters) {
@@ -223,7 +223,7 @@ TEST_F(SoundGame, MusicLowersBehindTheVoiceAndComesBack) {
   int32_t lowered = info().music.volume;
   EXPECT_LE(lowered, 40);
   EXPECT_GE(lowered, 20);
-  EXPECT_EQ(e().sound.musicSetAtten, 20);
+  EXPECT_EQ(e().sound.musicVolume, 80);
   timedWait(e(), 1000, false);  // the voice ended at 500 ms
   EXPECT_EQ(info().music.volume, 80);
 }
@@ -243,11 +243,11 @@ TEST_F(SoundGame, LoopPairSwitchesAtTheIntroLengthAndStopsWithTheFade) {
   EXPECT_EQ(plat::loopbgmState(), plat::LoopbgmState::Loop);
   plat::sleepMs(10000);
   EXPECT_TRUE(info().channels[plat::kLoopBodyChannel].playing);
-  EXPECT_EQ(e().sound.loopbgmIntro, "intro.wav");
+  EXPECT_EQ(e().sound.loopBgmIntro, "intro.wav");
   cmd("bgmfadeout", "400");
   EXPECT_EQ(timed("loopbgmstop"), 400u);
   EXPECT_EQ(plat::loopbgmState(), plat::LoopbgmState::Idle);
-  EXPECT_EQ(e().sound.loopbgmLoop, "");
+  EXPECT_EQ(e().sound.loopBgmLoop, "");
 }
 
 TEST_F(SoundGame, CdTracksComeFromFilesAndShareTheStream) {
@@ -348,8 +348,8 @@ TEST_F(SoundGame, LoadedGameRestartsItsMusicLoopsAndPair) {
     silenceAllSound(e());
     SoundState& s = e().sound;
     r.saved(s);
-    s.loopbgmIntro = "intro.wav";
-    s.loopbgmLoop = "loop.wav";
+    s.loopBgmIntro = "intro.wav";
+    s.loopBgmLoop = "loop.wav";
     s.waveFile = "w.wav";
     s.waveLoop = 1;
     restoreSoundAfterLoad(e());
