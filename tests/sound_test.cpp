@@ -352,7 +352,12 @@ TEST_F(SoundGame, LoadedGameRestartsItsMusicLoopsAndPair) {
     s.loopBgmLoop = "loop.wav";
     s.waveFile = "w.wav";
     s.waveLoop = 1;
+    // Before the load: a one-shot effect, which plays on, and a loop, which stops.
+    cmd("dwave", "5,\"music.wav\"");
+    cmd("dwaveloop", "6,\"w.wav\"");
     restoreSoundAfterLoad(e());
+    EXPECT_TRUE(plat::channelPlaying(5)) << r.name;
+    EXPECT_EQ(channelFile(6), "") << r.name;
     EXPECT_EQ(plat::musicFile(), r.streamFile) << r.name;
     EXPECT_EQ(plat::loopbgmState(), plat::LoopbgmState::Intro) << r.name;
     plat::sleepMs(5000);
@@ -366,6 +371,7 @@ TEST_F(SoundGame, LoadedGameRestartsItsMusicLoopsAndPair) {
 TEST_F(SoundGame, AutomaticModeWaitsForTheVoice) {
   tone("voice.wav", 1000);
   tone("voice/hello.wav", 1000);
+  tone("voice/hello.mp3", 1000);  // a WAV under the music voice's name: the decoders go by content
   start();
   e().input.autoMode = 1;
   e().text.reading.automodeTime = 100;
@@ -378,6 +384,7 @@ TEST_F(SoundGame, AutomaticModeWaitsForTheVoice) {
       {"no voice", [] {}, 100},
       {"voice channel", [&] { cmd("dwave", "0,\"voice.wav\""); }, 1000},
       {"v shorthand", [&] { playVoiceShorthand(e(), VoiceShorthand::Wave, "hello", "vhello"); }, 1000},
+      {"mv shorthand", [&] { playVoiceShorthand(e(), VoiceShorthand::Mp3, "hello", "mvhello"); }, 1000},
       {"looping voice", [&] { cmd("dwaveloop", "0,\"voice.wav\""); }, 100},
       {"effect channel", [&] { cmd("dwave", "5,\"voice.wav\""); }, 100},
   };
