@@ -36,10 +36,7 @@ void volumeDialog(Engine& e) {
   auto apply = [&e, &st](const std::vector<plat::Slider>& v) {
     st.voiceVolume = v[0].value;
     st.seVolume = v[1].value;
-    if (v[2].enabled) {
-      st.musicVolume = v[2].value;
-      st.musicAtten = musicSetAtten(st);
-    }
+    if (v[2].enabled) st.musicVolume = v[2].value;
     applyVolumes(e);
   };
   plat::sliderDialog("ボリューム", sliders, apply);

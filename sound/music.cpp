@@ -210,7 +210,7 @@ void fadeCdOut(Engine& e) {
 
 // ---- music
 
-int32_t effectiveMusicAtten(const Engine& e) { return e.sound.voiceViaMusic ? voiceAtten(e.sound) : e.sound.musicAtten; }
+int32_t effectiveMusicAtten(const Engine& e) { return e.sound.voiceViaMusic ? voiceAtten(e.sound) : musicAtten(e.sound); }
 
 bool musicSounding(const Engine& e) {
   if (e.sound.libraryMusic) return libraryPlaying(e, kLibraryMusicChannel);
@@ -285,7 +285,7 @@ void startLoopbgm(Engine& e, const std::string& intro, const std::string& loop) 
     return;
   }
   std::string reason;
-  bool ok = plat::startLoopbgm(introFile.hostPath, loopFile.hostPath, gainOf(s.musicAtten), reason);
+  bool ok = plat::startLoopbgm(introFile.hostPath, loopFile.hostPath, gainOf(musicAtten(s)), reason);
   releaseSoundFile(introFile);
   releaseSoundFile(loopFile);
   if (!ok) warnUnplayable(intro + " / " + loop, reason);
@@ -299,7 +299,7 @@ void stopLoopbgm(Engine& e) {
   if (plat::loopbgmState() != plat::LoopbgmState::Idle && s.musicFadeOut > 0) {
     FadeRun f;
     f.lengthMs = musicFadeLength(e, s.musicFadeOut);
-    f.from = s.musicAtten;
+    f.from = musicAtten(s);
     f.to = kMaxAtten;
     f.apply = applyPairAtten;
     runFade(e, f, SoundFade::MusicOut);
@@ -317,7 +317,7 @@ void playMidi(Engine& e, const std::string& name, bool loop) {
   if (name.empty()) return;
   SoundFile f;
   if (!resolveSoundFile(e, name, SoundRoute::Midi, f)) return;
-  if (!startStream(e, name, f, loop, MusicSource::Midi, musicVolumeOf(s.musicAtten))) {
+  if (!startStream(e, name, f, loop, MusicSource::Midi, musicVolumeOf(musicAtten(s)))) {
     releaseSoundFile(f);
     return;
   }
@@ -402,14 +402,14 @@ void stepMusicLowering(Engine& e) {
   uint32_t now = plat::nowMs();
   if (now - s.lastDownStepMs < kDownStepMs) return;
   int32_t setVolume = s.musicVolume;
-  int32_t volume = kMaxAtten - s.musicAtten;
   if (voiceChannelPlaying(e)) {
-    if (volume * 2 <= setVolume) return;
-    s.musicAtten += kDownStep;
-    if ((kMaxAtten - s.musicAtten) * 4 < setVolume) s.musicAtten = kMaxAtten - setVolume / 2;
+    if ((kMaxAtten - musicAtten(s)) * 2 <= setVolume) return;
+    s.musicAttenOffset += kDownStep;
+    // Fallen below a quarter: back up to half.
+    if ((kMaxAtten - musicAtten(s)) * 4 < setVolume) s.musicAttenOffset = (kMaxAtten - setVolume / 2) - musicSetAtten(s);
   } else {
-    if (s.musicAtten == musicSetAtten(s)) return;
-    s.musicAtten = std::max(s.musicAtten - kDownStep, musicSetAtten(s));
+    if (s.musicAttenOffset == 0) return;
+    s.musicAttenOffset = std::max(s.musicAttenOffset - kDownStep, 0);
   }
   applyMusicAtten(e, effectiveMusicAtten(e));
   s.lastDownStepMs = now;

@@ -167,7 +167,7 @@ void appendSoundJson(const Engine& e, std::string& json) {
   bool streamPlaying = s.musicSource != MusicSource::None && plat::musicPlaying();
   json += ",\n  \"sound\": {\"device\": " + flag(info.device) + ", \"soundOn\": " + std::to_string(s.soundOn) +
           ", \"volumes\": {\"voice\": " + std::to_string(s.voiceVolume) +
-          ", \"se\": " + std::to_string(s.seVolume) + ", \"music\": " + std::to_string(kMaxAtten - s.musicAtten) +
+          ", \"se\": " + std::to_string(s.seVolume) + ", \"music\": " + std::to_string(kMaxAtten - musicAtten(s)) +
           ", \"musicSet\": " + std::to_string(s.musicVolume) + "},\n    \"channels\": " +
           channelsJson(e, info) + ",\n    \"music\": {\"file\": " + quoted(s.musicFile) +
           ", \"playing\": " + flag(musicSounding(e)) + ", \"loop\": " + std::to_string(s.musicLoop) +

@@ -79,7 +79,10 @@ struct SoundState {
   // Volumes 0-100 as the commands and the volume dialog set them (a value out
   // of range is stored as it came); the devices take attenuations 100 - volume.
   int32_t voiceVolume = 100, seVolume = 100, musicVolume = 100;  // channel 0; channels 1-49; music as set
-  int32_t musicAtten = 0;               // music now: lowered behind a voice by `bgmdownmode`, back to 100 - musicVolume
+  // How far the music now is from its set volume, in attenuation: lowered
+  // behind a voice by `bgmdownmode`, or the voice's volume after an `mv`
+  // voice. Kept apart so that setting the volume alone never leaves a stale level.
+  int32_t musicAttenOffset = 0;
 
   // Fades (ms, 0 = none) and music lowering.
   int32_t musicFadeOut = 0;
@@ -137,6 +140,7 @@ struct SoundState {
 inline int32_t voiceAtten(const SoundState& s) { return 100 - s.voiceVolume; }
 inline int32_t seAtten(const SoundState& s) { return 100 - s.seVolume; }
 inline int32_t musicSetAtten(const SoundState& s) { return 100 - s.musicVolume; }  // what `bgmdownmode` returns to
+inline int32_t musicAtten(const SoundState& s) { return musicSetAtten(s) + s.musicAttenOffset; }  // the music now
 
 // ---- the program's calls
 

@@ -186,7 +186,7 @@ void cmdSevol(Engine& e) {
 void cmdBgmvol(Engine& e) {
   int32_t volume = evalExpression(e);
   e.sound.musicVolume = volume;
-  e.sound.musicAtten = musicSetAtten(e.sound);
+  e.sound.musicAttenOffset = 0;
   applyMusicAtten(e, effectiveMusicAtten(e));
   checkVolume(e, volume);
 }

@@ -21,7 +21,7 @@ void playVoiceShorthand(Engine& e, VoiceShorthand kind, std::string_view fileNam
     case VoiceShorthand::Mp3:
       // From now on the music takes the voice's volume (the flag is never cleared).
       s.voiceViaMusic = 1;
-      s.musicAtten = voiceAtten(s);
+      s.musicAttenOffset = voiceAtten(s) - musicSetAtten(s);
       playMusic(e, base + ".mp3", false, MusicSource::VoiceViaMusic);
       break;
   }

@@ -171,7 +171,7 @@ TEST_F(SoundGame, VolumesAreStoredAsAttenuationsAndBecomeGain) {
     EXPECT_EQ(info().channels[r.channel].gain, std::min(r.gain, 0)) << r.command << " " << r.args;
   }
   EXPECT_EQ(e().sound.seVolume, 0);
-  EXPECT_EQ(e().sound.musicAtten, -1);
+  EXPECT_EQ(musicAtten(e().sound), -1);
   EXPECT_EQ(e().sound.musicVolume, 101);
   const struct { const char* command; int32_t want; } getters[] = {
       {"getvoicevol", -4}, {"getsevol", 0}, {"getbgmvol", 101}, {"getmp3vol", 101}};
@@ -226,6 +226,11 @@ TEST_F(SoundGame, MusicLowersBehindTheVoiceAndComesBack) {
   EXPECT_EQ(e().sound.musicVolume, 80);
   timedWait(e(), 1000, false);  // the voice ended at 500 ms
   EXPECT_EQ(info().music.volume, 80);
+  // A volume set from outside the commands (the dialog, the player's saved
+  // settings) is what the music plays at next.
+  e().sound.musicVolume = 50;
+  applyVolumes(e());
+  EXPECT_EQ(info().music.volume, 50);
 }
 
 TEST_F(SoundGame, LoopPairSwitchesAtTheIntroLengthAndStopsWithTheFade) {
