@@ -25,6 +25,7 @@ plat::Slider slider(const char* label, int32_t min, int32_t max, int32_t value, 
 
 }  // namespace
 
+// Each move of a slider reaches the mixer at once.
 void volumeDialog(Engine& e) {
   SoundState& st = e.sound;
   std::vector<plat::Slider> sliders = {
@@ -32,11 +33,14 @@ void volumeDialog(Engine& e) {
       slider("効果音", 0, 100, st.seVolume),
       slider("音楽", 0, 100, st.musicVolume, !st.musicSliderOff),
   };
-  plat::sliderDialog("ボリューム", sliders, [&st](const std::vector<plat::Slider>& v) {
+  auto apply = [&e, &st](const std::vector<plat::Slider>& v) {
     st.voiceVolume = v[0].value;
     st.seVolume = v[1].value;
     if (v[2].enabled) st.musicVolume = v[2].value;
-  });
+    applyVolumes(e);
+  };
+  plat::sliderDialog("ボリューム", sliders, apply);
+  apply(sliders);
 }
 
 // The current text speed within the script's range; a move sets it and the
@@ -74,6 +78,7 @@ void cdDriveDialog(Engine& e) {
   int32_t chosen = plat::choiceDialog("演奏ドライブ選択", "CD-DAを演奏するドライブ", choices, selected);
   if (chosen < 0 || chosen >= int32_t(choices.size())) return;
   st.cdDrive = chosen == 0 ? "" : choices[size_t(chosen)];
+  replayCdTrack(e);
 }
 
 void aboutBox(Engine& e) {

@@ -33,7 +33,7 @@ struct EngineRecords {
   TextState text;
   TrapState traps;
   AppState app;
-  Engine engine{{}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
+  Engine engine{{}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
                 text, traps, app};
 };
 
@@ -51,7 +51,7 @@ const CommandTable& programCommands() {
   // Lowest layer first; the table is built once and never changes.
   static const CommandGroup* const kGroups[] = {
       &kLabelCommands,   &kFlowCommands,  &kVariableCommands, &kSystemCommands,  &kArchiveCommands,
-      &kPersistentCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
+      &kPersistentCommands, &kSoundCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
       &kMenuCommands,    &kStartupCommands,
   };
   static const CommandTable table = [] {

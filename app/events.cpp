@@ -167,7 +167,10 @@ void runMenuCommand(Engine& e, int32_t id) {
       break;
     case kMenuAutoMode: e.input.autoMode = 1; break;
     case kMenuCdDrive: cdDriveDialog(e); break;
-    case kMenuCdOn: case kMenuCdOff: choose(e, sound.cdAudioOn, id == kMenuCdOn, id, {kMenuCdOn, kMenuCdOff}); break;
+    case kMenuCdOn: case kMenuCdOff:
+      switchCdAudio(e, id == kMenuCdOn);
+      checkOne(e, id, {kMenuCdOn, kMenuCdOff});
+      break;
     case kMenuVolume: volumeDialog(e); break;
     case kMenuMarkRead: case kMenuMarkReadOff:
       choose(e, e.save.readTextMarkingOn, id == kMenuMarkRead, id, {kMenuMarkRead, kMenuMarkReadOff});
@@ -204,6 +207,7 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
         ++in.clickCount;
         in.lastClickX = ev.x;
         in.lastClickY = ev.y;
+        stopVoiceOnClick(e);
       } else {
         in.rightClicked = 1;
         ++in.rightClickCount;

@@ -13,6 +13,7 @@
 #include "graphics/image.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
+#include "sound/sound.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   }
   int status = runProgram(e);
   writeExitFiles(e);
+  shutdownSound(e);  // after the dump, which shows what was sounding at the end
   plat::shutdown();
   return status;
 }

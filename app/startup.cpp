@@ -93,9 +93,7 @@ void assignCycleDefaults(Engine& e) {
   e.input = InputState{};
   e.input.answerClicks = answerClicks;
   startSaveCycle(e.save);
-  int32_t cdFadeOff = e.sound.cdFadeOff;
-  e.sound = SoundState{};
-  e.sound.cdFadeOff = cdFadeOff;
+  startSoundCycle(e);
   clearDeclarations(e);
   e.scene = SceneState{};
   e.effects = EffectState{};
@@ -142,11 +140,13 @@ int runProgram(Engine& e) {
   }
   seedRandom(e, plat::nowMs());
   readConfigFile(e);
+  startSoundDevices(e);
   e.app.debugMarker = plat::fileExists("trace.907") ? 1 : 0;
   try {
     for (;;) runStartupCycle(e);
   } catch (const ScriptError& err) {
     e.app.exitInfo = {1, "error", err.title, err.message};
+    silenceAllSound(e);
     // The game has stopped before the box appears: the box is the report.
     std::string bodyUtf8 = plat::cp932ToUtf8(err.body);
     plat::messageBox(err.title, bodyUtf8, plat::Buttons::Ok, plat::Icon::Error);
@@ -161,7 +161,10 @@ int runProgram(Engine& e) {
 namespace {
 
 // definereset: stop the music and run the whole start-up cycle again.
-void cmdDefinereset(Engine& e) { e.loop.resetRequested = 1; }
+void cmdDefinereset(Engine& e) {
+  stopMusic(e);
+  e.loop.resetRequested = 1;
+}
 
 // game: end the define block.
 void cmdGame(Engine& e) {
@@ -170,10 +173,10 @@ void cmdGame(Engine& e) {
 }
 
 void cmdModeExt(Engine& e) { e.app.modes.ext = 1; }
-void cmdModeWaveDemo(Engine& e) { e.app.modes.waveDemo = 1; }
+void cmdModeWaveDemo(Engine& e) { e.sound.waveDemo = 1; }
 void cmdUsewheel(Engine& e) { e.app.modes.useWheel = 1; }
 void cmdUseescspc(Engine& e) { e.app.modes.useEscSpc = 1; }
-void cmdNodv(Engine& e) { e.app.modes.noDv = 1; }
+void cmdNodv(Engine& e) { e.sound.noDv = 1; }
 void cmdCtrlalt(Engine& e) { e.input.skipNeedsAlt = 1; }
 void cmdModeMerilo(Engine& e) { e.app.modes.merilo = 1; }
 void cmdModeOvan(Engine& e) { e.scene.modeOvan = 1; }

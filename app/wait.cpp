@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "graphics/scene.h"
 #include "platform/platform.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ bool endedAfterTurn(Engine& e, const WaitRequest& r, WaitProgress& p, WaitEnd& e
 bool endedBeforeTurn(const Engine& e, const WaitRequest& r, const WaitProgress& p, WaitEnd& end) {
   uint32_t now = plat::nowMs();
   if ((r.reasons & kWaitTime) && int32_t(now - r.deadline) >= 0) return end = WaitEnd::Time, true;
-  if ((r.reasons & kWaitAuto) && e.input.autoMode && int64_t(now - p.start) >= r.autoDelayMs) {
+  // Automatic mode also waits for the voice to end.
+  if ((r.reasons & kWaitAuto) && e.input.autoMode && int64_t(now - p.start) >= r.autoDelayMs && !anyVoicePlaying(e)) {
     return end = WaitEnd::Auto, true;
   }
   return false;
@@ -69,6 +71,7 @@ WaitEnd waitFor(Engine& e, const WaitRequest& r) {
     sleepSlice(r);
     pumpOneEvent(e);
     animateCells(e);
+    soundUpkeep(e);
     checkRunLimits(e);
     if (endedAfterTurn(e, r, p, end)) return end;
   }

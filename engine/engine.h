@@ -17,6 +17,7 @@
 #include "engine/labels.h"
 #include "engine/script_buffer.h"
 #include "engine/values.h"
+#include "platform/library.h"
 
 // Records of the layers above the core.
 struct ArchiveSet;     // archive/archive.h
@@ -86,6 +87,7 @@ struct Engine {
   Variables vars;
   InputState input;
   RunPolicy policy;
+  plat::LibraryCache libraries;            // every native library the game loads: decoders, converters, plug-ins
   const CommandTable* commands = nullptr;  // every built-in command (the program's table)
 
   // The subsystems above it, lowest first.

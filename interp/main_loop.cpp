@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "save/save_point.h"
 #include "save/save_state.h"
+#include "sound/sound.h"
 #include "text/click_wait.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
@@ -154,6 +155,7 @@ void resetToStart(Engine& e) {
   L.savePointArmed = 1;
   L.currentTag.clear();
   e.input.clicked = e.input.rightClicked = 0;
+  stopAllSound(e, true);
   e.traps = TrapState{};
   resetTextState(e);
   clearLocalVariables(e);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kCdExtensions[] = {"ogg", "mp3", "wav", "flac"};  // tried in this order
 
-bool validChannel(int32_t channel) { return channel >= 0 && channel < kAudioChannels; }
+bool validChannel(int32_t channel) { return channel >= 0 && channel < kMixChannels; }
 bool pairChannel(int32_t channel) { return channel == kLoopIntroChannel || channel == kLoopBodyChannel; }
 
 int32_t clampGain(int32_t gain) { return gain < kSilentGain ? kSilentGain : gain > kFullGain ? kFullGain : gain; }
@@ -124,7 +124,7 @@ void audioShutdown() {
   AudioState& a = audio();
   stopLoopbgm();
   stopMusic(0);
-  for (int32_t ch = 0; ch < kAudioChannels; ++ch) releaseSlot(ch);
+  for (int32_t ch = 0; ch < kMixChannels; ++ch) releaseSlot(ch);
   a.tap = nullptr;
   a.tapContext = nullptr;
   if (a.device) sdl::audioClose();
@@ -295,7 +295,7 @@ void audioInfo(AudioInfo& out) {
   syncPair();
   syncMusic();
   out.device = a.device;
-  for (int32_t ch = 0; ch < kAudioChannels; ++ch) {
+  for (int32_t ch = 0; ch < kMixChannels; ++ch) {
     const ChannelSlot& slot = a.channels[ch];
     ChannelInfo& info = out.channels[ch];
     info.file = slot.file;

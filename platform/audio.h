@@ -1,6 +1,6 @@
-// The platform's sound: 52 mixing channels decoded into memory, the intro-and-loop
-// pair on channels 50 and 51, one music stream with fades, CD tracks shipped as
-// files, and a snapshot of it all. SDL_mixer plays it; without a device (the
+// The platform's sound: 52 mixing channels decoded into memory (and one more
+// for the plain wave player), the intro-and-loop pair on channels 50 and 51,
+// one music stream with fades, CD tracks shipped as files, and a snapshot of it all. SDL_mixer plays it; without a device (the
 // headless backend, or no sound card) the same state runs on plat::nowMs.
 #pragma once
 #include <cstdint>
@@ -8,7 +8,9 @@
 
 namespace plat {
 
-constexpr int32_t kAudioChannels = 52;      // 0 voice, 1-49 effects, 50-51 the loop pair
+constexpr int32_t kAudioChannels = 52;      // the script's: 0 voice, 1-49 effects, 50-51 the loop pair
+constexpr int32_t kWaveChannel = 52;        // the plain wave player's own, beside the script's channels
+constexpr int32_t kMixChannels = 53;        // every channel mixed: the script's and the wave player's
 constexpr int32_t kVoiceChannel = 0;
 constexpr int32_t kLoopIntroChannel = 50;   // plays once, then hands over to the loop
 constexpr int32_t kLoopBodyChannel = 51;    // loops until stopped
@@ -98,7 +100,7 @@ struct MusicInfo {
 };
 struct AudioInfo {
   bool device = false;                      // a real mixer runs (false: the clock model)
-  ChannelInfo channels[kAudioChannels];
+  ChannelInfo channels[kMixChannels];
   MusicInfo music;
   LoopbgmState loopbgm = LoopbgmState::Idle;
 };

@@ -36,7 +36,7 @@ struct MusicSlot {
 
 struct AudioState {
   bool device = false;                       // SDL_mixer runs; false: the clock model
-  ChannelSlot channels[kAudioChannels];
+  ChannelSlot channels[kMixChannels];
   MusicSlot music;
   // The loop pair. `pairState` is changed by the mixer's channel-finished
   // callback on the mixing thread, so it is read and written under `pairLock`

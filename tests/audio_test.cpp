@@ -177,7 +177,7 @@ TEST_F(AudioClock, BadFilesFailWithAReasonAndLeaveTheChannelEmpty) {
     EXPECT_EQ(plat::channelLengthMs(3), 0u) << r.name;
   }
   std::string error;
-  EXPECT_FALSE(plat::loadChannel(plat::kAudioChannels, wav("ok.wav", {}), error));
+  EXPECT_FALSE(plat::loadChannel(plat::kMixChannels, wav("ok.wav", {}), error));
 }
 
 TEST_F(AudioClock, OneShotSoundsUntilItsLengthPassesAndALoopNeverCounts) {

@@ -19,6 +19,7 @@
 #include "graphics/screen.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
+#include "sound/sound.h"
 #include "text/text_commands.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
@@ -184,6 +185,8 @@ bool waitClick(Engine& e, CursorKind kind) {
     storeClickValue(e, 1);
     in.clicked = 0;
   }
+  // The click sound: the second `clickvoice` for a page wait, the first otherwise.
+  if (end != WaitEnd::Reset && !in.skipMode) playSystemVoice(e, e.sound.clickVoices[kind == CursorKind::Page ? 1 : 0]);
   endCursor(e, run.cursor);
   return end != WaitEnd::Reset;
 }

@@ -27,7 +27,7 @@ constexpr const char* kSoundFonts[] = {       // General MIDI for FluidSynth, fi
     "/usr/share/sounds/sf2/default-GM.sf2",
 };
 
-Mix_Chunk* gChunks[kAudioChannels] = {};      // the decoded sound of each channel (main thread)
+Mix_Chunk* gChunks[kMixChannels] = {};        // the decoded sound of each channel (main thread)
 Mix_Chunk* gPairLoop = nullptr;               // the loop part, read by the callback under pairLock
 Mix_Music* gMusic = nullptr;
 bool gMixInitialised = false;
@@ -47,9 +47,9 @@ int32_t musicGain(int32_t volume) {
 // The mixer channel each channel's current play is on. Normally its own; once
 // the pair has handed over, channel 51's loop plays on mixer channel 50 (see
 // onChannelFinished), and a sound then played on channel 50 goes to a spare.
-int gMixerChannel[kAudioChannels];
-constexpr int kSpareMixerChannel = kAudioChannels;
-constexpr int kMixerChannels = kAudioChannels + 1;
+int gMixerChannel[kMixChannels];
+constexpr int kSpareMixerChannel = kMixChannels;
+constexpr int kMixerChannels = kMixChannels + 1;
 
 // The hand-over, on the mixing thread while the mixer holds its lock. A
 // channel restarted from its own finished callback goes on being mixed in the
@@ -120,7 +120,7 @@ bool audioOpen(std::string& error) {
   gMixInitialised = true;
   setSoundFont();
   Mix_AllocateChannels(kMixerChannels);
-  for (int32_t ch = 0; ch < kAudioChannels; ++ch) gMixerChannel[ch] = ch;
+  for (int32_t ch = 0; ch < kMixChannels; ++ch) gMixerChannel[ch] = ch;
   Mix_ChannelFinished(onChannelFinished);
   Mix_SetPostMix(onPostMix, nullptr);
   return true;
@@ -130,7 +130,7 @@ void audioClose() {
   Mix_ChannelFinished(nullptr);
   Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
-  for (int32_t ch = 0; ch < kAudioChannels; ++ch) freeChunk(ch);
+  for (int32_t ch = 0; ch < kMixChannels; ++ch) freeChunk(ch);
   Mix_HaltMusic();
   if (gMusic) Mix_FreeMusic(gMusic);
   gMusic = nullptr;
