@@ -11,6 +11,7 @@
 #include "graphics/screen.h"
 #include "platform/platform.h"
 #include "text/text_window.h"
+#include "ui/buttons.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ std::string dumpStateJson(const Engine& e) {
   j += "  \"window\": " + windowJson(e);
   appendSceneJson(e, j);
   appendTextJson(e, j);
+  appendButtonsJson(e, j);
   j += "\n}\n";
   return j;
 }

@@ -31,13 +31,15 @@ int32_t keyFromName(const std::string& name) {
   return KeyNone;
 }
 
-void addEvent(std::deque<ScriptedEvent>& out, EventType type, int32_t button, int32_t x, int32_t y) {
+void addEvent(std::deque<ScriptedEvent>& out, EventType type, int32_t button, int32_t x, int32_t y,
+              bool atPointer = false) {
   ScriptedEvent se;
   se.event.type = type;
   se.event.button = button;
   se.event.x = x;
   se.event.y = y;
   se.event.windowY = y;  // the headless window is the picture alone
+  se.atPointer = atPointer;
   out.push_back(se);
 }
 
@@ -50,10 +52,12 @@ bool parseLine(const std::string& line, std::deque<ScriptedEvent>& out) {
   int32_t x = s.mouseX, y = s.mouseY;
   if (verb == "click" || verb == "rclick") {
     int32_t button = verb == "click" ? 1 : 3;
-    if (in >> x) in >> y;
-    addEvent(out, EventType::MouseMove, 0, x, y);
-    addEvent(out, EventType::ButtonDown, button, x, y);
-    addEvent(out, EventType::ButtonUp, button, x, y);
+    // Without a position the click is where the pointer is by then.
+    bool placed = bool(in >> x);
+    if (placed) in >> y;
+    if (placed) addEvent(out, EventType::MouseMove, 0, x, y);
+    addEvent(out, EventType::ButtonDown, button, x, y, !placed);
+    addEvent(out, EventType::ButtonUp, button, x, y, !placed);
   } else if (verb == "move") {
     if (!(in >> x >> y)) return false;
     addEvent(out, EventType::MouseMove, 0, x, y);
@@ -158,6 +162,10 @@ bool pollEvent(InputEvent& event) {
     }
     if (front.isAnswer) return false;  // waits for the question it answers
     event = front.event;
+    if (front.atPointer) {
+      event.x = s.mouseX;
+      event.y = event.windowY = s.mouseY;
+    }
     s.script.pop_front();
     return true;
   }
