@@ -13,6 +13,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "interp/main_loop.h"
+#include "platform/audio.h"
 #include "tests/test_support.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
@@ -25,10 +26,10 @@ using testkit::TempGame;
 namespace {
 
 // A 2-cell picture of 40 x 20 cells: cell 0 blue, cell 1 red, each with a
-// magenta (key colour) 10-pixel margin on its right.
+// magenta 10-pixel margin on its left (the key colour of `:l`).
 void writeButtonPicture(const TempGame& game, const std::string& name) {
   testkit::writePicture(game.path(name), 80, 20, [](int32_t x, int32_t) {
-    if (x % 40 >= 30) return 0xFF00FFu;
+    if (x % 40 < 10) return 0xFF00FFu;
     return x < 40 ? 0x2040C0u : 0xC04020u;
   });
 }
@@ -361,6 +362,51 @@ TEST(ButtonWait, TableLifetimeAndState) {
   EXPECT_EQ(b["table"][0]["kind"], "sprite");
   EXPECT_EQ(b["table"][1]["number"], 5);
   EXPECT_EQ(b["lastResult"], -2);
+}
+
+// A silent 8-bit mono WAV file of `ms` milliseconds.
+void writeSilentWav(const std::string& hostPath, uint32_t ms) {
+  constexpr uint32_t kRate = 8000;
+  const uint32_t bytes = kRate * ms / 1000;
+  auto le = [](std::string& s, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s += char((v >> (8 * i)) & 0xFF);
+  };
+  std::string w = "RIFF";
+  le(w, 36 + bytes, 4);
+  w += "WAVEfmt ";
+  le(w, 16, 4), le(w, 1, 2), le(w, 1, 2), le(w, kRate, 4), le(w, kRate, 4), le(w, 1, 2), le(w, 8, 2);
+  w += "data";
+  le(w, bytes, 4);
+  w += std::string(bytes, char(128));
+  std::ofstream(hostPath, std::ios::binary) << w;
+}
+
+TEST(ButtonWait, Btntime2WaitsForTheVoice) {
+  // A voice of 3 s sounds from before the game starts: btntime2's timeout
+  // waits for it to end, btntime's does not, and a looping voice never holds it.
+  TempGame game(";mode640\n*define\ngame\n*start\n"
+                "resettimer\nbtntime2 300\nbtnwait %0\ngettimer %1\n"
+                "resettimer\nbtntime 300\nbtnwait %2\ngettimer %3\nend\n");
+  writeSilentWav(game.path("voice.wav"), 3000);
+  for (bool loop : {false, true}) {
+    testkit::InProcessGame run(game);
+    std::string error;
+    ASSERT_TRUE(plat::loadChannel(plat::kVoiceChannel, game.path("voice.wav"), error)) << error;
+    ASSERT_TRUE(plat::playChannel(plat::kVoiceChannel, loop));
+    run.e().policy.maxMs = 20000;
+    runProgram(run.e());
+    const int32_t* v = run.e().vars.numVars;
+    EXPECT_EQ(v[0], -2) << "loop " << loop;
+    EXPECT_EQ(v[2], -2) << "loop " << loop;
+    if (loop) {
+      EXPECT_LT(v[1], 400) << "a looping voice does not hold the timeout";
+    } else {
+      EXPECT_GE(v[1], 2000) << "btntime2 waited for the voice";
+      EXPECT_LT(v[1], 3000);
+    }
+    EXPECT_GE(v[3], 300);
+    EXPECT_LT(v[3], 400) << "btntime never waits for it";
+  }
 }
 
 TEST(ButtonTable, FiveHundredElevenEntriesAndNoMore) {

@@ -9,6 +9,7 @@
 #include "graphics/blit.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
+#include "platform/audio.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
 #include "text/text_window.h"
@@ -122,12 +123,9 @@ bool modeChecks(Engine& e, ButtonWaitRun& run) {
   return false;
 }
 
-// The voice of the last line is still heard (sound-effect channel 0 playing
-// a sound that does not loop).
-bool voicePlaying(Engine&) {
-  // Sound: return voiceChannelBusy(e) once the sound channels exist.
-  return false;
-}
+// The voice of the last line is still heard: the voice channel plays a
+// sound that does not loop (a looping one would hold the wait for ever).
+bool voicePlaying() { return plat::channelPlaying(plat::kVoiceChannel); }
 
 bool timeChecks(Engine& e, ButtonWaitRun& run) {
   ButtonState& bs = e.buttons;
@@ -136,7 +134,7 @@ bool timeChecks(Engine& e, ButtonWaitRun& run) {
     run.savedPersistent = true;
   }
   bool timedOut = bs.buttonTimeout >= 0 && elapsed(run) > uint32_t(bs.buttonTimeout);
-  if (timedOut && !(bs.timeoutWaitsVoice && voicePlaying(e))) {
+  if (timedOut && !(bs.timeoutWaitsVoice && voicePlaying())) {
     savePersistentData(e);
     bs.lastWaitTime = bs.buttonTimeout;
     return finish(run, e.input.useWheel ? kResultTimeout : kResultWheelUp);
@@ -145,7 +143,7 @@ bool timeChecks(Engine& e, ButtonWaitRun& run) {
   const TextState& t = e.text;
   int64_t autoTime = t.reading.automodeTime;
   int64_t autoDelay = autoTime >= 0 ? autoTime : -autoTime * int64_t(t.lastLineChars);
-  if (e.input.autoMode && int64_t(elapsed(run)) >= autoDelay && !voicePlaying(e)) return finish(run, kResultNothing);
+  if (e.input.autoMode && int64_t(elapsed(run)) >= autoDelay && !voicePlaying()) return finish(run, kResultNothing);
   if (t.autoclickOn && int64_t(elapsed(run)) >= int64_t(t.autoclickTime)) return finish(run, kResultNothing);
   return false;
 }

@@ -2,8 +2,10 @@
 // message boxes printed to stderr, frames kept in memory (and dumped on request).
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/platform_state.h"
@@ -123,7 +125,11 @@ bool parseLine(const std::string& line, std::deque<ScriptedEvent>& out) {
 
 bool init(std::string& error) {
   PlatformState& s = state();
+  // A run starts afresh even when an earlier one ran in this process.
   s.virtualMs = 0;
+  s.nextEventAt = 0;
+  s.mouseX = s.mouseY = 0;
+  std::fill(std::begin(s.keys), std::end(s.keys), false);
   s.script.clear();
   if (s.options.inputFile.empty()) return true;
   std::ifstream in(s.options.inputFile);
