@@ -25,7 +25,7 @@ constexpr size_t kEntryBufferBytes = 1024;  // UTF-8 bytes an edit holds
 // The open text entry (dialog or field), shared by both backends.
 struct TextEntryState {
   bool open = false;
-  TextEntry spec;
+  TextEntry form;
   char text[kEntryBufferBytes] = {};  // UTF-8, NUL-terminated; the SDL edit writes here
   int32_t generation = 0;             // a new edit widget after the field is emptied
   bool focusPending = false;          // the edit takes the keyboard focus at its next frame

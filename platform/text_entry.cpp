@@ -36,7 +36,7 @@ void eraseLastCharacter() {
 }
 
 bool insideField(int32_t x, int32_t y) {
-  const TextEntry& f = entry().spec;
+  const TextEntry& f = entry().form;
   return !f.dialog && x >= f.left && x <= f.right && y >= f.top && y <= f.bottom;
 }
 
@@ -54,7 +54,7 @@ EntryKey endingKey(int32_t key) {
 
 void entryKey(EntryKey key) {
   TextEntryState& t = entry();
-  if (key == EntryKey::Escape && !t.spec.dialog && t.text[0] != '\0') {
+  if (key == EntryKey::Escape && !t.form.dialog && t.text[0] != '\0') {
     t.text[0] = '\0';
     ++t.generation;
     t.focusPending = true;
@@ -74,15 +74,15 @@ bool headlessEntryTakes(const InputEvent& ev) {
       return true;
     case EventType::KeyUp: return true;
     case EventType::ButtonDown: case EventType::ButtonUp: case EventType::MouseMove: case EventType::Wheel:
-      return t.spec.dialog || insideField(ev.x, ev.y);
+      return t.form.dialog || insideField(ev.x, ev.y);
     default: return false;  // the close box and the menu still reach the game
   }
 }
 
-void openTextEntry(const TextEntry& spec, std::string_view textUtf8) {
+void openTextEntry(const TextEntry& form, std::string_view textUtf8) {
   TextEntryState& t = entry();
   t.open = true;
-  t.spec = spec;
+  t.form = form;
   setText(textUtf8);
   ++t.generation;
   t.focusPending = true;

@@ -75,18 +75,18 @@ const char* refusal(const DialogParams& d, const std::string& text) {
 
 int32_t toPixels(int32_t points) { return int32_t(int64_t(points) * kPixelsPerInch / kPointsPerInch); }
 
-plat::TextEntry dialogSpec(const DialogParams& d) {
-  plat::TextEntry spec;
-  spec.title = numericMode(d) ? kNumberCaption : kTextCaption;
-  spec.prompt = plat::cp932ToUtf8(d.prompt);
-  spec.okLabel = "決定";
+plat::TextEntry dialogForm(const DialogParams& d) {
+  plat::TextEntry form;
+  form.title = numericMode(d) ? kNumberCaption : kTextCaption;
+  form.prompt = plat::cp932ToUtf8(d.prompt);
+  form.okLabel = "決定";
   if (d.geometryGiven) {
-    spec.width = toPixels(d.dialogWidth);
-    spec.height = toPixels(d.dialogHeight);
-    spec.fieldWidth = toPixels(d.fieldWidth);
-    spec.fieldHeight = toPixels(d.fieldHeight);
+    form.width = toPixels(d.dialogWidth);
+    form.height = toPixels(d.dialogHeight);
+    form.fieldWidth = toPixels(d.fieldWidth);
+    form.fieldHeight = toPixels(d.fieldHeight);
   }
-  return spec;
+  return form;
 }
 
 // Ends a wait on the entry once an ending key was typed (kept in the context).
@@ -109,7 +109,7 @@ bool runDialog(Engine& e, const DialogParams& d, std::string& result) {
     result = d.defaultText;
     return true;
   }
-  plat::openTextEntry(dialogSpec(d), plat::cp932ToUtf8(d.defaultText));
+  plat::openTextEntry(dialogForm(d), plat::cp932ToUtf8(d.defaultText));
   EntryGuard guard;
   for (;;) {
     plat::EntryKey key = plat::EntryKey::None;
@@ -196,13 +196,13 @@ void cmdTextfield(Engine& e) {
     a = evalExpression(e);
   }
   e.vars.returnNumber = 0;
-  plat::TextEntry spec;
-  spec.dialog = false;
-  spec.left = args[0], spec.top = args[1], spec.right = args[2], spec.bottom = args[3];
-  spec.glyphWidth = args[4], spec.glyphHeight = args[5];
+  plat::TextEntry form;
+  form.dialog = false;
+  form.left = args[0], form.top = args[1], form.right = args[2], form.bottom = args[3];
+  form.glyphWidth = args[4], form.glyphHeight = args[5];
   const bool fullWidthOnly = args[6] != 0;
   if (e.input.answerClicks) return;  // --auto: the field is left as it is
-  plat::openTextEntry(spec, plat::cp932ToUtf8(strVar(e, v)));
+  plat::openTextEntry(form, plat::cp932ToUtf8(strVar(e, v)));
   EntryGuard guard;
   e.input.clicked = 0;
   for (;;) {

@@ -41,7 +41,7 @@ void drawMenuItems(const std::vector<MenuItem>& items) {
   }
 }
 
-bool entryDialogOpen() { return state().entry.open && state().entry.spec.dialog; }
+bool entryDialogOpen() { return state().entry.open && state().entry.form.dialog; }
 
 void drawMenuBar() {
   if (!ImGui::BeginMainMenuBar()) return;
@@ -195,7 +195,7 @@ SDL_Rect screenToWindow(int32_t left, int32_t top, int32_t right, int32_t bottom
 }
 
 SDL_Rect fieldRect() {
-  const TextEntry& f = state().entry.spec;
+  const TextEntry& f = state().entry.form;
   return screenToWindow(f.left, f.top, f.right, f.bottom);
 }
 
@@ -214,7 +214,7 @@ void drawEdit(float width) {
 
 // The dialog: prompt, edit and OK button, centred, over a dimmed picture.
 void drawEntryDialog() {
-  const TextEntry& d = state().entry.spec;
+  const TextEntry& d = state().entry.form;
   ImGuiViewport* view = ImGui::GetMainViewport();
   ImGui::GetBackgroundDrawList()->AddRectFilled(view->Pos, ImVec2(view->Pos.x + view->Size.x, view->Pos.y + view->Size.y),
                                                 IM_COL32(0, 0, 0, 96));
@@ -237,7 +237,7 @@ void drawEntryDialog() {
 // The field: a bare edit on the picture at its rectangle, in characters of
 // the asked height.
 void drawEntryField() {
-  const TextEntry& f = state().entry.spec;
+  const TextEntry& f = state().entry.form;
   SDL_Rect r = fieldRect();
   ImGui::SetNextWindowPos(ImVec2(float(r.x), float(r.y)));
   ImGui::SetNextWindowSize(ImVec2(float(r.w), float(r.h)));
@@ -257,7 +257,7 @@ void drawEntryField() {
 
 void drawEntry() {
   if (!state().entry.open) return;
-  if (state().entry.spec.dialog) drawEntryDialog();
+  if (state().entry.form.dialog) drawEntryDialog();
   else drawEntryField();
 }
 
@@ -285,11 +285,11 @@ bool entryTakesEvent(const SDL_Event& ev) {
   bool mine = false;
   switch (ev.type) {
     case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING: mine = true; break;
-    case SDL_MOUSEMOTION: mine = t.spec.dialog || insideFieldWindow(ev.motion.x, ev.motion.y); break;
+    case SDL_MOUSEMOTION: mine = t.form.dialog || insideFieldWindow(ev.motion.x, ev.motion.y); break;
     case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-      mine = t.spec.dialog || insideFieldWindow(ev.button.x, ev.button.y);
+      mine = t.form.dialog || insideFieldWindow(ev.button.x, ev.button.y);
       break;
-    case SDL_MOUSEWHEEL: mine = t.spec.dialog; break;
+    case SDL_MOUSEWHEEL: mine = t.form.dialog; break;
     default: return false;
   }
   if (!mine) return false;
@@ -302,7 +302,7 @@ bool entryTakesEvent(const SDL_Event& ev) {
 
 void openTextEntry() {
   // The input method composes where the field is (a dialog's edit is central).
-  if (!state().entry.spec.dialog) {
+  if (!state().entry.form.dialog) {
     SDL_Rect r = fieldRect();
     SDL_SetTextInputRect(&r);
   }
