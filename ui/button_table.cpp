@@ -190,6 +190,7 @@ void appendButton(Engine& e, const Button& b) {
   ButtonState& bs = e.buttons;
   // The table never grows past its size: the overflow is reported when the
   // last usable index is stored, so an index of 512 never exists.
+  if (bs.buttonCount >= kMaxButtons) return;
   bs.table[size_t(bs.buttonCount)] = b;
   ++bs.buttonCount;
   if (bs.buttonCount > kButtonOverflowAt) {
