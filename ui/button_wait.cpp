@@ -125,6 +125,9 @@ bool modeChecks(Engine& e, ButtonWaitRun& run) {
 
 // The voice of the last line is still heard: the voice channel plays a
 // sound that does not loop (a looping one would hold the wait for ever).
+// Sound: voiceChannelPlaying(e) for the timeout and anyVoicePlaying(e) for
+// auto mode, once the sound commands are here (they also see a decoder
+// library holding the channel, a one-shot wave and an `mv` voice).
 bool voicePlaying() { return plat::channelPlaying(plat::kVoiceChannel); }
 
 bool timeChecks(Engine& e, ButtonWaitRun& run) {

@@ -186,11 +186,11 @@ void applyOp(Engine& e, const ExbtnOp& op) {
     case ExbtnOpKind::Cell: applyCell(e, op); break;
     case ExbtnOpKind::Move: applyMove(e, op); break;
     case ExbtnOpKind::Play:
-      // Sound: playSoundEffect(e, op.sprite, op.file, /*loop=*/false) once
-      // the sound channels exist (sound-effect channel n, played once).
+      // Sound: playOnChannel(e, op.sprite, op.file, /*loop=*/false) once the
+      // sound commands offer it to this layer (sound-effect channel n, once).
       break;
     case ExbtnOpKind::Stop:
-      // Sound: stopSoundEffect(e, op.sprite) once the sound channels exist.
+      // Sound: stopSoundChannel(e, op.sprite) once offered to this layer.
       break;
   }
 }
