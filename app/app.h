@@ -31,9 +31,6 @@ struct ExitInfo {
 // Switches set by the define-block mode commands that the program reads.
 struct ModeSwitches {
   int32_t ext = 0;        // `mode_ext` / `automode`: auto mode and the volume dialog offered
-  int32_t useWheel = 0;   // `usewheel`
-  int32_t useEscSpc = 0;  // `useescspc`
-  int32_t merilo = 0;     // `mode_merilo`
 };
 
 constexpr int32_t kMaxFontItems = 180;      // Font-menu entries (command ids 0-179)

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "sound/sound.h"
 #include "text/text_window.h"
+#include "ui/buttons.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ std::string dumpStateJson(const Engine& e) {
   appendSceneJson(e, j);
   appendTextJson(e, j);
   appendSoundJson(e, j);
+  appendButtonsJson(e, j);
   j += "\n}\n";
   return j;
 }

@@ -20,6 +20,7 @@
 #include "text/click_wait.h"
 #include "text/text_commands.h"
 #include "text/text_window.h"
+#include "ui/buttons.h"
 
 // Every subsystem's record, and the Engine that reaches them.
 struct EngineRecords {
@@ -32,9 +33,10 @@ struct EngineRecords {
   EffectState effects;
   TextState text;
   TrapState traps;
+  ButtonState buttons;
   AppState app;
   Engine engine{{}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
-                text, traps, app};
+                text, traps, buttons, app};
 };
 
 void EngineDeleter::operator()(Engine*) const { delete records; }
@@ -52,7 +54,7 @@ const CommandTable& programCommands() {
   static const CommandGroup* const kGroups[] = {
       &kLabelCommands,   &kFlowCommands,  &kVariableCommands, &kSystemCommands,  &kArchiveCommands,
       &kPersistentCommands, &kSoundCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
-      &kMenuCommands,    &kStartupCommands,
+      &kButtonCommands,  &kTextEntryCommands, &kMenuCommands,    &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;

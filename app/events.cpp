@@ -90,6 +90,15 @@ void checkDisplayMode(Engine& e) {
   checkOne(e, plat::fullScreen() ? kMenuFullScreen : kMenuWindow, {kMenuFullScreen, kMenuWindow});
 }
 
+// What button waits read besides the flags: whether the left button is
+// down now, and how many wheel notches have been handled.
+void noteButtonAndWheel(InputState& in, const plat::InputEvent& ev) {
+  if ((ev.type == plat::EventType::ButtonDown || ev.type == plat::EventType::ButtonUp) && ev.button == 1) {
+    in.leftHeld = ev.type == plat::EventType::ButtonDown;
+  }
+  if (ev.type == plat::EventType::Wheel) ++in.wheelCount;
+}
+
 // Skip to the next choice, only from text already read.
 void startSkip(Engine& e) {
   const SaveState& sv = e.save;
@@ -185,6 +194,7 @@ void runMenuCommand(Engine& e, int32_t id) {
 
 void handleEvent(Engine& e, const plat::InputEvent& ev) {
   InputState& in = e.input;
+  noteButtonAndWheel(in, ev);
   switch (ev.type) {
     case plat::EventType::Close:
       requestQuit(e);

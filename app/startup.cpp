@@ -26,6 +26,7 @@
 #include "sound/sound.h"
 #include "text/click_wait.h"
 #include "text/text_window.h"
+#include "ui/buttons.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void assignCycleDefaults(Engine& e) {
   loop.dispatchCache = std::move(e.loop.dispatchCache);
   e.loop = std::move(loop);
   e.traps = TrapState{};
+  e.buttons = ButtonState{};
   bool answerClicks = e.input.answerClicks;
   e.input = InputState{};
   e.input.answerClicks = answerClicks;
@@ -174,11 +176,11 @@ void cmdGame(Engine& e) {
 
 void cmdModeExt(Engine& e) { e.app.modes.ext = 1; }
 void cmdModeWaveDemo(Engine& e) { e.sound.waveDemo = 1; }
-void cmdUsewheel(Engine& e) { e.app.modes.useWheel = 1; }
-void cmdUseescspc(Engine& e) { e.app.modes.useEscSpc = 1; }
+void cmdUsewheel(Engine& e) { e.input.useWheel = 1; }
+void cmdUseescspc(Engine& e) { e.input.useEscSpc = 1; }
 void cmdNodv(Engine& e) { e.sound.noDv = 1; }
 void cmdCtrlalt(Engine& e) { e.input.skipNeedsAlt = 1; }
-void cmdModeMerilo(Engine& e) { e.app.modes.merilo = 1; }
+void cmdModeMerilo(Engine& e) { e.input.modeMerilo = 1; }
 void cmdModeOvan(Engine& e) { e.scene.modeOvan = 1; }
 void cmdErrorsave(Engine& e) { e.save.errorSaveOn = 1; }
 

@@ -29,6 +29,7 @@ struct EffectState;    // graphics/effects.h
 struct ImageState;     // graphics/image.h
 struct TextState;      // text/text_window.h
 struct TrapState;      // text/click_wait.h
+struct ButtonState;    // ui/buttons.h
 struct AppState;       // app/app.h
 
 constexpr int32_t kCallStackSize = 1000;     // int32 entries of the call stack
@@ -100,6 +101,7 @@ struct Engine {
   EffectState& effects;
   TextState& text;
   TrapState& traps;
+  ButtonState& buttons;
   AppState& app;
 };
 

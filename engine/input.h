@@ -17,8 +17,14 @@ struct InputState {
   int32_t lastKey = 0;            // the last character typed, or a wheel notch (±120)
   int32_t mouseX = 0, mouseY = 0; // pointer in screen pixels
   int32_t wheel = 0;              // the last wheel notch: +1 away from the player, -1 towards
+  uint32_t wheelCount = 0;        // wheel notches handled so far (a wait compares counts)
+  int32_t leftHeld = 0;           // the left button is down (`isdown`, `btndown`)
   int32_t enterHeld = 0;          // Enter is down
   int32_t lastClickX = -1, lastClickY = -1;  // where the left button was last released; -1 after `clickclear`
+  // What the define block asks of the keys and the wheel.
+  int32_t useWheel = 0;           // `usewheel`: waits report wheel turns
+  int32_t useEscSpc = 0;          // `useescspc`: button waits report Esc and Space
+  int32_t modeMerilo = 0;         // `mode_merilo`: a button wait does not light the button under the pointer at once
 };
 
 // The skip key is held: Ctrl, or Ctrl and Alt after `ctrlalt`.

@@ -121,6 +121,9 @@ bool pollEvent(InputEvent& event) {
   }
   bool got = s.backend == Backend::Sdl ? sdl::pollEvent(event) : headless::pollEvent(event);
   if (!got) return false;
+  // Headless typing goes into an open text entry, one event a turn like the
+  // window's (SDL hands it to the edit itself); the game sees none.
+  if (s.backend == Backend::Headless && headlessEntryTakes(event)) return false;
   switch (event.type) {
     case EventType::ButtonDown: case EventType::ButtonUp: case EventType::MouseMove:
       s.mouseX = event.x;

@@ -138,6 +138,38 @@ int32_t choiceDialog(std::string_view title, std::string_view label, const std::
 // CD-ROM drives of the system (device paths).
 std::vector<std::string> cdDrives();
 
+// ---- text entry: a dialog or an edit field over the picture, open while
+// the engine waits. Typing goes through SDL text input, so an input method
+// can compose; headless, `text "..."` events type and `key Return` confirms
+// (Backspace, Tab and Escape work too; `answer ok|cancel` press Enter or
+// Escape).
+struct TextEntry {
+  bool dialog = true;            // a modal dialog (prompt, edit, OK button); false: a bare field
+  std::string title;             // dialog caption (UTF-8)
+  std::string prompt;            // dialog prompt (UTF-8)
+  std::string okLabel;           // dialog button (UTF-8)
+  int32_t width = 0, height = 0;             // dialog size in window pixels; 0: as its content needs
+  int32_t fieldWidth = 0, fieldHeight = 0;   // the dialog's edit; 0: its usual size
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // field: its rectangle in screen pixels (inclusive)
+  int32_t glyphWidth = 0, glyphHeight = 0;   // field: character size in screen pixels
+};
+// The keys that end typing.
+enum class EntryKey { None, Enter, Tab, Escape };
+// Opens the entry holding `textUtf8` with the keyboard focus in its edit.
+// While a dialog is open the game sees no input; while a field is open it
+// sees the clicks outside the field.
+void openTextEntry(const TextEntry& entry, std::string_view textUtf8);
+// The ending key typed since the last call (Enter also for the OK button).
+// In a field, Escape empties a field that holds text and is reported only
+// when the field is already empty.
+EntryKey takeTextEntryKey();
+// What the edit holds (UTF-8).
+std::string textEntryText();
+// Gives the keyboard focus back to the edit (after a message box).
+void focusTextEntry();
+void closeTextEntry();
+bool textEntryOpen();
+
 // ---- fonts known to fontconfig
 // Japanese fixed-pitch faces (dual- or single-width), sorted, at most `limit`;
 // each face by its Japanese family name when it has one (UTF-8).

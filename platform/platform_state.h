@@ -17,6 +17,19 @@ struct ScriptedEvent {
   Answer answer = Answer::Yes;
   uint32_t waitMs = 0;  // "wait MS": virtual time passes before the next event
   bool isWait = false;
+  bool atPointer = false;  // a click without a position: where the pointer is when it is delivered
+};
+
+constexpr size_t kEntryBufferBytes = 1024;  // UTF-8 bytes an edit holds
+
+// The open text entry (dialog or field), shared by both backends.
+struct TextEntryState {
+  bool open = false;
+  TextEntry form;
+  char text[kEntryBufferBytes] = {};  // UTF-8, NUL-terminated; the SDL edit writes here
+  int32_t generation = 0;             // a new edit widget after the field is emptied
+  bool focusPending = false;          // the edit takes the keyboard focus at its next frame
+  EntryKey key = EntryKey::None;      // the ending key not yet taken
 };
 
 struct PlatformState {
@@ -41,6 +54,7 @@ struct PlatformState {
   bool keys[512] = {};
   std::map<std::string, std::vector<std::string>> dirCache;  // host dir -> entry names
   std::vector<int32_t> children;        // started programs not waited for, reaped later
+  TextEntryState entry;
 };
 
 PlatformState& state();
@@ -48,6 +62,12 @@ PlatformState& state();
 void removeTree(const std::string& hostPath);
 
 // Backend entry points (platform/headless/headless.cpp, platform/sdl/sdl_backend.cpp).
+// Text entry: an ending key pressed in the open entry; Escape empties a
+// field that holds text instead (platform/text_entry.cpp).
+void entryKey(EntryKey key);
+// Headless: whether an event belongs to the open entry (it is then used up).
+bool headlessEntryTakes(const InputEvent& event);
+
 namespace headless {
 bool init(std::string& error);
 void shutdown();

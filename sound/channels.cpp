@@ -155,3 +155,11 @@ void stopWave(Engine& e) {
 }
 
 bool wavePlaying(const Engine& e) { return !e.sound.waveFile.empty() && plat::channelPlaying(plat::kWaveChannel); }
+
+void playButtonSound(Engine& e, int32_t channel, const std::string& name) {
+  if (checkChannel(channel, "exbtn")) playOnChannel(e, channel, name, false);
+}
+
+void stopButtonSound(Engine& e, int32_t channel) {
+  if (checkChannel(channel, "exbtn")) stopSoundChannel(e, channel);
+}

@@ -184,6 +184,11 @@ void replayCdTrack(Engine& e);
 // an empty name plays nothing.
 void playSystemVoice(Engine& e, const std::string& name);
 
+// An extended button's hover sound: plays a file once on an effect channel,
+// or stops the channel. An out-of-range channel is warned about and ignored.
+void playButtonSound(Engine& e, int32_t channel, const std::string& name);
+void stopButtonSound(Engine& e, int32_t channel);
+
 // After a saved game was read into the fields above: restarts the music, the
 // loop pair, MIDI, a looping wave and the CD track.
 void restoreSoundAfterLoad(Engine& e);

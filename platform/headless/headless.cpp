@@ -2,8 +2,10 @@
 // message boxes printed to stderr, frames kept in memory (and dumped on request).
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/platform_state.h"
@@ -31,13 +33,15 @@ int32_t keyFromName(const std::string& name) {
   return KeyNone;
 }
 
-void addEvent(std::deque<ScriptedEvent>& out, EventType type, int32_t button, int32_t x, int32_t y) {
+void addEvent(std::deque<ScriptedEvent>& out, EventType type, int32_t button, int32_t x, int32_t y,
+              bool atPointer = false) {
   ScriptedEvent se;
   se.event.type = type;
   se.event.button = button;
   se.event.x = x;
   se.event.y = y;
   se.event.windowY = y;  // the headless window is the picture alone
+  se.atPointer = atPointer;
   out.push_back(se);
 }
 
@@ -50,10 +54,12 @@ bool parseLine(const std::string& line, std::deque<ScriptedEvent>& out) {
   int32_t x = s.mouseX, y = s.mouseY;
   if (verb == "click" || verb == "rclick") {
     int32_t button = verb == "click" ? 1 : 3;
-    if (in >> x) in >> y;
-    addEvent(out, EventType::MouseMove, 0, x, y);
-    addEvent(out, EventType::ButtonDown, button, x, y);
-    addEvent(out, EventType::ButtonUp, button, x, y);
+    // Without a position the click is where the pointer is by then.
+    bool placed = bool(in >> x);
+    if (placed) in >> y;
+    if (placed) addEvent(out, EventType::MouseMove, 0, x, y);
+    addEvent(out, EventType::ButtonDown, button, x, y, !placed);
+    addEvent(out, EventType::ButtonUp, button, x, y, !placed);
   } else if (verb == "move") {
     if (!(in >> x >> y)) return false;
     addEvent(out, EventType::MouseMove, 0, x, y);
@@ -119,7 +125,11 @@ bool parseLine(const std::string& line, std::deque<ScriptedEvent>& out) {
 
 bool init(std::string& error) {
   PlatformState& s = state();
+  // A run starts afresh even when an earlier one ran in this process.
   s.virtualMs = 0;
+  s.nextEventAt = 0;
+  s.mouseX = s.mouseY = 0;
+  std::fill(std::begin(s.keys), std::end(s.keys), false);
   s.script.clear();
   if (s.options.inputFile.empty()) return true;
   std::ifstream in(s.options.inputFile);
@@ -158,6 +168,10 @@ bool pollEvent(InputEvent& event) {
     }
     if (front.isAnswer) return false;  // waits for the question it answers
     event = front.event;
+    if (front.atPointer) {
+      event.x = s.mouseX;
+      event.y = event.windowY = s.mouseY;
+    }
     s.script.pop_front();
     return true;
   }

@@ -271,6 +271,11 @@ void feedScript() {
       ev.key.keysym.sym = yes ? SDLK_RETURN : SDLK_ESCAPE;
       ev.key.keysym.scancode = yes ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE;
       SDL_PushEvent(&ev);
+    } else if (front.atPointer) {
+      InputEvent at = front.event;
+      at.x = p.mouseX;
+      at.y = p.mouseY;
+      pushScripted(at);
     } else {
       pushScripted(front.event);
     }
@@ -288,6 +293,8 @@ bool init(std::string& error) {
   // Ctrl+C and SIGTERM end the program (platform.cpp's handlers); SDL would
   // turn them into a close request that asks the player first.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // An input method shows its own composition window over the text entry.
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL: ") + SDL_GetError();
     return false;
@@ -335,6 +342,9 @@ void openWindow(int32_t width, int32_t height) {
   if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
   if (!s.renderer) return;
   s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width, height);
+  // Text input runs only while the player types into a text entry, so an
+  // input method never takes the game's keys.
+  SDL_StopTextInput();
   uiInit();
   drawWindow(nullptr, nullptr);
   SDL_RenderPresent(s.renderer);
@@ -461,7 +471,8 @@ bool pollEvent(InputEvent& event) {
     return true;
   }
   // Nothing for the game: keep an open menu (or a changed bar) drawn.
-  if (s.renderer && (s.uiFramesPending > 0 || uiMenuOpen()) && SDL_GetTicks() - s.lastUiFrameMs >= kUiFrameMs) {
+  bool uiLive = s.uiFramesPending > 0 || uiMenuOpen() || state().entry.open;
+  if (s.renderer && uiLive && SDL_GetTicks() - s.lastUiFrameMs >= kUiFrameMs) {
     drawWindow(nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
   }

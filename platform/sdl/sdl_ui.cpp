@@ -1,6 +1,7 @@
 // The menu bar and the modal boxes of the SDL window, drawn with Dear ImGui in
 // a Japanese face: the bar strip above the picture, question and message
-// boxes, the slider dialogs and the drop-down dialog.
+// boxes, the slider dialogs, the drop-down dialog and the text entry (a
+// dialog or an edit field on the picture).
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui_freetype.h>
@@ -40,9 +41,14 @@ void drawMenuItems(const std::vector<MenuItem>& items) {
   }
 }
 
+bool entryDialogOpen() { return state().entry.open && state().entry.form.dialog; }
+
 void drawMenuBar() {
   if (!ImGui::BeginMainMenuBar()) return;
+  // A text dialog is modal: the bar stays visible but cannot be used.
+  ImGui::BeginDisabled(entryDialogOpen());
   drawMenuItems(sdlState().bar);
+  ImGui::EndDisabled();
   ImGui::EndMainMenuBar();
 }
 
@@ -173,7 +179,141 @@ bool choiceBody(Modal& m) {
   return true;
 }
 
+// ---- text entry
+
+constexpr float kEntryFieldWidth = 260;     // the dialog's edit without a size given
+constexpr float kEntryPadding = 12;         // around the dialog's content
+
+// A rectangle of screen pixels in window pixels.
+SDL_Rect screenToWindow(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const SdlState& s = sdlState();
+  SDL_Rect r = pictureRect();
+  if (s.width <= 0 || s.height <= 0) return {0, 0, 0, 0};
+  auto wx = [&](int64_t x) { return int32_t(r.x + x * r.w / s.width); };
+  auto wy = [&](int64_t y) { return int32_t(r.y + y * r.h / s.height); };
+  return {wx(left), wy(top), wx(int64_t(right) + 1) - wx(left), wy(int64_t(bottom) + 1) - wy(top)};
+}
+
+SDL_Rect fieldRect() {
+  const TextEntry& f = state().entry.form;
+  return screenToWindow(f.left, f.top, f.right, f.bottom);
+}
+
+// The edit of the entry: a fresh widget after the field was emptied, with
+// the keyboard focus when asked.
+void drawEdit(float width) {
+  TextEntryState& t = state().entry;
+  if (t.focusPending) {
+    ImGui::SetKeyboardFocusHere();
+    t.focusPending = false;
+  }
+  ImGui::SetNextItemWidth(width);
+  std::string id = "##entry" + std::to_string(t.generation);
+  ImGui::InputText(id.c_str(), t.text, sizeof t.text);
+}
+
+// The dialog: prompt, edit and OK button, centred, over a dimmed picture.
+void drawEntryDialog() {
+  const TextEntry& d = state().entry.form;
+  ImGuiViewport* view = ImGui::GetMainViewport();
+  ImGui::GetBackgroundDrawList()->AddRectFilled(view->Pos, ImVec2(view->Pos.x + view->Size.x, view->Pos.y + view->Size.y),
+                                                IM_COL32(0, 0, 0, 96));
+  ImGui::SetNextWindowPos(view->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  if (d.width > 0 && d.height > 0) ImGui::SetNextWindowSize(ImVec2(float(d.width), float(d.height)));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                           ImGuiWindowFlags_NoSavedSettings;
+  if (d.width <= 0 || d.height <= 0) flags |= ImGuiWindowFlags_AlwaysAutoResize;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kEntryPadding, kEntryPadding));
+  std::string id = d.title + "##textentry";
+  ImGui::Begin(id.c_str(), nullptr, flags);
+  ImGui::TextUnformatted(d.prompt.c_str());
+  drawEdit(d.fieldWidth > 0 ? float(d.fieldWidth) : kEntryFieldWidth);
+  ImGui::SameLine();
+  if (ImGui::Button(d.okLabel.c_str(), ImVec2(0, d.fieldHeight > 0 ? float(d.fieldHeight) : 0))) entryKey(EntryKey::Enter);
+  ImGui::End();
+  ImGui::PopStyleVar();
+}
+
+// The field: a bare edit on the picture at its rectangle, in characters of
+// the asked height.
+void drawEntryField() {
+  const TextEntry& f = state().entry.form;
+  SDL_Rect r = fieldRect();
+  ImGui::SetNextWindowPos(ImVec2(float(r.x), float(r.y)));
+  ImGui::SetNextWindowSize(ImVec2(float(r.w), float(r.h)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::Begin("##textfield", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  SDL_Rect picture = pictureRect();
+  const SdlState& s = sdlState();
+  float scale = s.height > 0 ? float(picture.h) / float(s.height) : 1.0f;
+  float glyph = float(f.glyphHeight > 0 ? f.glyphHeight : kMenuFontPixels) * scale;
+  ImGui::SetWindowFontScale(glyph / float(kMenuFontPixels));
+  drawEdit(float(r.w));
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+}
+
+void drawEntry() {
+  if (!state().entry.open) return;
+  if (state().entry.form.dialog) drawEntryDialog();
+  else drawEntryField();
+}
+
+// The ending keys of the entry, taken before the edit sees them.
+bool entryKeyEvent(const SDL_Event& ev) {
+  if (ev.type != SDL_KEYDOWN) return false;
+  switch (ev.key.keysym.sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: entryKey(EntryKey::Enter); return true;
+    case SDLK_TAB: entryKey(EntryKey::Tab); return true;
+    case SDLK_ESCAPE: entryKey(EntryKey::Escape); return true;
+    default: return false;
+  }
+}
+
+bool insideFieldWindow(int32_t wx, int32_t wy) {
+  SDL_Rect r = fieldRect();
+  return wx >= r.x && wx < r.x + r.w && wy >= r.y && wy < r.y + r.h;
+}
+
+// Whether an event is the entry's: every input event while a dialog is open;
+// keys, text and the pointer over the field while a field is.
+bool entryTakesEvent(const SDL_Event& ev) {
+  const TextEntryState& t = state().entry;
+  if (!t.open) return false;
+  bool mine = false;
+  switch (ev.type) {
+    case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING: mine = true; break;
+    case SDL_MOUSEMOTION: mine = t.form.dialog || insideFieldWindow(ev.motion.x, ev.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+      mine = t.form.dialog || insideFieldWindow(ev.button.x, ev.button.y);
+      break;
+    case SDL_MOUSEWHEEL: mine = t.form.dialog; break;
+    default: return false;
+  }
+  if (!mine) return false;
+  if (!entryKeyEvent(ev)) ImGui_ImplSDL2_ProcessEvent(&ev);
+  sdlState().uiFramesPending = 2;
+  return true;
+}
+
 }  // namespace
+
+void openTextEntry() {
+  // The input method composes where the field is (a dialog's edit is central).
+  if (!state().entry.form.dialog) {
+    SDL_Rect r = fieldRect();
+    SDL_SetTextInputRect(&r);
+  }
+  SDL_StartTextInput();
+  sdlState().uiFramesPending = 2;
+}
+
+void closeTextEntry() {
+  SDL_StopTextInput();
+  sdlState().uiFramesPending = 2;
+}
 
 bool uiInit() {
   SdlState& s = sdlState();
@@ -224,6 +364,7 @@ bool uiTakesEvent(const SDL_Event& ev) {
   SdlState& s = sdlState();
   if (!s.uiReady) return false;
   bool menuOpen = uiMenuOpen();
+  if (!menuOpen && entryTakesEvent(ev)) return true;
   bool forUi = false;
   switch (ev.type) {
     case SDL_MOUSEMOTION:
@@ -260,6 +401,7 @@ void uiFrame(void (*dialog)(void*), void* context) {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   if (barShown()) drawMenuBar();
+  drawEntry();
   if (dialog != nullptr) dialog(context);
   ImGui::Render();
   renderDrawData(sdlState().renderer);

@@ -70,6 +70,10 @@ void sliderDialog(std::string_view title, std::vector<Slider>& sliders,
                   const std::function<void(const std::vector<Slider>&)>& onChange);
 int32_t choiceDialog(std::string_view title, std::string_view label, const std::vector<std::string>& choices,
                      int32_t selected);
+// The text entry comes and goes: text input (for the input method) starts
+// and stops with it, and the window is redrawn.
+void openTextEntry();
+void closeTextEntry();
 
 }  // namespace sdl
 }  // namespace plat
