@@ -18,7 +18,7 @@ struct InputState {
   int32_t mouseX = 0, mouseY = 0; // pointer in screen pixels
   int32_t wheel = 0;              // the last wheel notch: +1 away from the player, -1 towards
   int32_t enterHeld = 0;          // Enter is down
-  int32_t lastClickX = -1, lastClickY = -1;  // where the left button was last released; -1 after `clickclear`
+  int32_t lastClickX = -1, lastClickY = -1;  // last button press or left release; -1 after `clickclear`
 };
 
 // The skip key is held: Ctrl, or Ctrl and Alt after `ctrlalt`.
