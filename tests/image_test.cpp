@@ -338,11 +338,12 @@ TEST_F(ImageTest, DamagedArchivedPicturesStillShow) {
     uint8_t kind;
     size_t bmpShortBy;  // bytes missing at the end of the BMP file itself
     size_t archiveCut;  // bytes missing at the end of the archive
+    int32_t firstRow;   // the row coded first, which survives the cut
     bool topRightBlack; // the last pixel of the pixel array was lost
   } rows[] = {
-      {"LZSS picture 2 bytes short of its pixel array", kEntryLzss, 2, 0, false},
-      {"LZSS data cut by the end of the archive", kEntryLzss, 0, 40, true},
-      {"SPB data cut by the end of the archive", kEntrySpb, 0, 40, false},
+      {"LZSS picture 2 bytes short of its pixel array", kEntryLzss, 2, 0, 31, false},
+      {"LZSS data cut by the end of the archive", kEntryLzss, 0, 40, 31, true},
+      {"SPB data cut by the end of the archive", kEntrySpb, 0, 40, 0, false},
   };
   for (const auto& row : rows) {
     PackedEntry entry;
@@ -367,7 +368,7 @@ TEST_F(ImageTest, DamagedArchivedPicturesStillShow) {
     ASSERT_FALSE(r.raised) << row.name << ": " << plat::cp932ToUtf8(r.message) << "\n" << err;
     ASSERT_TRUE(s.hasImage) << row.name;
     EXPECT_EQ(s.bitmap.width, 32) << row.name;
-    EXPECT_EQ(pixel(s, 0, 31), gradient(0, 31)) << row.name;
+    EXPECT_EQ(pixel(s, 0, row.firstRow), gradient(0, row.firstRow)) << row.name;
     if (row.topRightBlack) {
       EXPECT_EQ(pixel(s, 31, 0), 0u) << row.name;
     }
