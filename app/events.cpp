@@ -166,7 +166,10 @@ void runMenuCommand(Engine& e, int32_t id) {
       break;
     case kMenuAbout: aboutBox(e); break;
     case kMenuSkip: startSkip(e); break;
-    case kMenuPageAtATime: choose(e, reading.pageMode, 1, id, {kMenuPageAtATime, kMenuClickByClick}); break;
+    case kMenuPageAtATime:
+      // Automatic clicking already turns the pages; the menu cannot take over.
+      if (!e.text.autoclickOn) choose(e, reading.pageMode, 1, id, {kMenuPageAtATime, kMenuClickByClick});
+      break;
     case kMenuClickByClick: choose(e, reading.pageMode, 0, id, {kMenuPageAtATime, kMenuClickByClick}); break;
     case kMenuSpeedSlow: case kMenuSpeedNormal: case kMenuSpeedFast:
       choose(e, reading.textSpeedChoice, id - kMenuSpeedSlow, id, {kMenuSpeedSlow, kMenuSpeedNormal, kMenuSpeedFast});
@@ -205,8 +208,9 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
       followPointer(e, ev.windowY);
       break;
     case plat::EventType::ButtonDown:
-      in.mouseX = ev.x;
-      in.mouseY = ev.y;
+      // Either button's press is where `clickpos` says the player clicked.
+      in.mouseX = in.lastClickX = ev.x;
+      in.mouseY = in.lastClickY = ev.y;
       break;
     case plat::EventType::ButtonUp:
       in.mouseX = ev.x;

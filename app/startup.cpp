@@ -117,7 +117,6 @@ void runStartupCycle(Engine& e) {
   // Global variables come from "gloval.sav" once; later cycles keep the values
   // in memory, which are newer than the file until it is written at exit.
   if (e.app.cycleCount == 1) loadGlobalVariables(e);
-  e.save.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
   e.loop.resetRequested = 0;
   buildLabelTable(e);
   std::string saveDirBefore = e.save.saveDir;

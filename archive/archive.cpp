@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "archive/lzss.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr size_t kRecordFixedBytes = 13;      // kind (1), offset, stored and unpacked length (4 each)
 constexpr size_t kPlainRecordFixedBytes = 8;  // plain archives: offset and length
 constexpr const char* kPlainArchivePlugin = "lumounarc.dll";
+constexpr uint64_t kCutEntryGrowth = 2;       // a cut entry is believed up to this many times its archive's size
 
 using plat::isLeadByte;
 
@@ -180,15 +182,75 @@ bool writeTempFile(const std::string& tempFolder, std::string_view cp932Name, co
   return true;
 }
 
-bool readEntryStoredFrom(const std::string& hostPath, uint32_t prefix, const ArchiveEntry& entry,
-                         std::vector<uint8_t>& bytes, std::string& error) {
+// The part of a record's data that lies inside the file; `missing` receives
+// how many of its bytes lie past the end. False when the file cannot be read.
+bool readAvailableBytes(std::istream& in, uint64_t fileSize, uint64_t start, uint32_t storedLength,
+                        std::vector<uint8_t>& bytes, uint32_t& missing, std::string& error) {
+  bytes.clear();
+  const uint64_t available = start >= fileSize ? 0 : std::min<uint64_t>(storedLength, fileSize - start);
+  missing = storedLength - uint32_t(available);
+  if (available == 0) return true;
+  bytes.resize(size_t(available));
+  in.clear();
+  in.seekg(std::streamoff(start), std::ios::beg);
+  if (!in || !readExact(in, bytes.data(), bytes.size())) {
+    bytes.clear();
+    error = "entry data cannot be read";
+    return false;
+  }
+  return true;
+}
+
+// An entry's stored bytes as far as its archive holds them.
+struct StoredData {
+  std::vector<uint8_t> bytes;  // the part inside the file
+  uint32_t missing = 0;        // bytes of the entry past the end of the file
+  uint64_t fileSize = 0;       // bytes in the whole archive
+
+  // The stored length believed when the rest is filled with zeros. A cut
+  // entry may well have been longer than what is left of its archive, but
+  // not without limit: a lying length in a small file cannot make the reader
+  // allocate more than a few times the file's size.
+  uint64_t boundedStoredLength(const ArchiveEntry& entry) const {
+    return std::min<uint64_t>(entry.storedLength, fileSize * kCutEntryGrowth);
+  }
+};
+
+// Reads an entry for the engine. Data cut off by the end of the archive is
+// not fatal: what is there is used, the rest counts as zero, and a warning
+// on stderr says which entry is damaged.
+bool readEntryData(const std::string& hostPath, uint32_t prefix, const ArchiveEntry& entry, StoredData& data,
+                   std::string& error) {
   std::ifstream in(hostPath, std::ios::binary);
-  uint64_t size = 0;
-  if (!in || !streamSize(in, size)) {
+  if (!in || !streamSize(in, data.fileSize)) {
     error = hostPath + ": cannot be opened";
     return false;
   }
-  return readStoredBytes(in, size, prefix, entry.offset, entry.storedLength, bytes, error);
+  if (!readAvailableBytes(in, data.fileSize, prefix + entry.offset, entry.storedLength, data.bytes, data.missing,
+                          error)) {
+    return false;
+  }
+  if (data.missing > 0) {
+    std::fprintf(stderr,
+                 "lumora: warning: %s: entry \"%s\" is cut off by the end of the archive (%u of %u bytes missing); "
+                 "using what is there, the rest as zero\n",
+                 hostPath.c_str(), plat::cp932ToUtf8(entry.name).c_str(), data.missing, entry.storedLength);
+  }
+  return true;
+}
+
+// Decodes an entry read by readEntryData. A cut entry keeps its full length
+// with the part that was cut off left zero.
+bool decodeEntryData(const ArchiveEntry& entry, const StoredData& data, std::vector<uint8_t>& bytes,
+                     std::string& error) {
+  if (!decodeEntryBytes(entry.kind, data.bytes, entry.unpackedLength, bytes, error)) return false;
+  if (data.missing == 0) return true;
+  uint64_t full = 0;
+  if (entry.kind == kEntryStored) full = data.boundedStoredLength(entry);
+  if (entry.kind == kEntryLzss)
+    full = std::min<uint64_t>(entry.unpackedLength, lzssMaxDecodedSize(size_t(data.boundedStoredLength(entry))));
+  if (bytes.size() < full) bytes.resize(size_t(full), 0);
+  return true;
 }
 
 // Foreign archives read by the engine itself rather than a plug-in.
@@ -354,22 +416,14 @@ bool openArchive(const std::string& hostPath, uint32_t prefixBytes, ArchiveDirec
 
 bool readStoredBytes(std::istream& in, uint64_t fileSize, uint32_t prefixBytes, uint64_t offset,
                      uint32_t storedLength, std::vector<uint8_t>& bytes, std::string& error) {
+  const uint64_t start = uint64_t(prefixBytes) + offset;
+  uint32_t missing = 0;
+  if (!readAvailableBytes(in, fileSize, start, storedLength, bytes, missing, error)) return false;
+  if (missing == 0 && start <= fileSize) return true;
   bytes.clear();
-  uint64_t start = uint64_t(prefixBytes) + offset;
-  if (start > fileSize || storedLength > fileSize - start) {
-    error = "entry data at " + std::to_string(start) + " (" + std::to_string(storedLength) +
-            " bytes) lies past the end of the archive (" + std::to_string(fileSize) + " bytes)";
-    return false;
-  }
-  bytes.resize(storedLength);
-  in.clear();
-  in.seekg(std::streamoff(start), std::ios::beg);
-  if (!in || !readExact(in, bytes.data(), storedLength)) {
-    bytes.clear();
-    error = "entry data cannot be read";
-    return false;
-  }
-  return true;
+  error = "entry data at " + std::to_string(start) + " (" + std::to_string(storedLength) +
+          " bytes) lies past the end of the archive (" + std::to_string(fileSize) + " bytes)";
+  return false;
 }
 
 bool decodeEntryBytes(uint8_t kind, const std::vector<uint8_t>& stored, uint32_t unpackedLength,
@@ -434,21 +488,37 @@ bool findArchiveEntry(const ArchiveSet& set, std::string_view cp932Name, Archive
 
 bool readArchiveEntryStored(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
                             std::vector<uint8_t>& bytes, std::string& error) {
-  return readEntryStoredFrom(archiveHostPath, archivePrefixBytes(set), entry, bytes, error);
+  StoredData data;
+  if (!readEntryData(archiveHostPath, archivePrefixBytes(set), entry, data, error)) return false;
+  bytes = std::move(data.bytes);
+  return true;
 }
 
 bool readArchiveEntry(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
                       std::vector<uint8_t>& bytes, std::string& error) {
-  std::vector<uint8_t> stored;
-  if (!readArchiveEntryStored(set, entry, archiveHostPath, stored, error)) return false;
-  return decodeEntryBytes(entry.kind, stored, entry.unpackedLength, bytes, error);
+  StoredData data;
+  if (!readEntryData(archiveHostPath, archivePrefixBytes(set), entry, data, error)) return false;
+  return decodeEntryData(entry, data, bytes, error);
+}
+
+bool readArchiveBmp(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
+                    std::vector<uint8_t>& bmp, std::string& error) {
+  StoredData data;
+  if (!readEntryData(archiveHostPath, archivePrefixBytes(set), entry, data, error)) return false;
+  const size_t unpacked =
+      std::min<uint64_t>(entry.unpackedLength, lzssMaxDecodedSize(size_t(data.boundedStoredLength(entry))));
+  bmp.assign(unpacked + kLzssPictureSlack, 0);
+  const size_t decoded = lzssDecode(data.bytes.data(), data.bytes.size(), bmp.data(), bmp.size());
+  // The decoder may have used the bytes past what it decoded as scratch.
+  std::fill(bmp.begin() + long(decoded), bmp.end(), uint8_t(0));
+  return true;
 }
 
 bool readArchivePicture(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
                         Bitmap& picture, std::string& error) {
-  std::vector<uint8_t> stored;
-  if (!readArchiveEntryStored(set, entry, archiveHostPath, stored, error)) return false;
-  return spbDecode(stored.data(), stored.size(), picture, error);
+  StoredData data;
+  if (!readEntryData(archiveHostPath, archivePrefixBytes(set), entry, data, error)) return false;
+  return spbDecode(data.bytes.data(), data.bytes.size(), picture, error);
 }
 
 bool extractToTemp(const ArchiveSet& set, std::string_view cp932Name, const std::string& tempFolderHostPath,

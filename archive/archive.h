@@ -20,6 +20,10 @@ constexpr size_t kMaxForeignArchives = 50;        // `arc` lines
 constexpr size_t kArchiveHeaderBytes = 6;         // count (2) and data base (4)
 constexpr uint32_t kMaxArchiveEntries = 0xFFFF;   // the count is a 16-bit field
 
+// Zero bytes an LZSS picture is decoded with beyond its unpacked length, so a
+// picture whose stream ends a few bytes early still fills its pixel array.
+constexpr size_t kLzssPictureSlack = 20;
+
 // Entry codings.
 constexpr uint8_t kEntryStored = 0;
 constexpr uint8_t kEntrySpb = 1;
@@ -103,8 +107,9 @@ bool addForeignArchive(ArchiveSet& set, std::string_view cp932Setting, std::stri
 bool readArchiveDirectory(std::istream& in, uint32_t prefixBytes, ArchiveDirectory& dir, std::string& error);
 bool openArchive(const std::string& hostPath, uint32_t prefixBytes, ArchiveDirectory& dir, std::string& error);
 
-// Reads the `storedLength` bytes of a record's data. False with a reason when
-// they lie (partly) outside the file.
+// Reads the `storedLength` bytes of a record's data, strictly: false with a
+// reason when they lie (partly) outside the file (the archive tool reports
+// such damage; the engine's readers below go on with what is there).
 bool readStoredBytes(std::istream& in, uint64_t fileSize, uint32_t prefixBytes, uint64_t offset,
                      uint32_t storedLength, std::vector<uint8_t>& bytes, std::string& error);
 // Turns stored bytes into the file they stand for: stored → as is, LZSS →
@@ -128,12 +133,25 @@ bool buildArchiveIndex(ArchiveSet& set, std::string& error);
 bool findArchiveEntry(const ArchiveSet& set, std::string_view cp932Name, ArchiveEntry& entry,
                       std::string& archiveHostPath, std::string& error);
 
-// The raw stored bytes of an entry (JPEG pictures and picture plug-ins read these).
+// The engine's readers below take an entry whose data runs past the end of
+// its archive as far as it goes: what is there is used, the rest counts as
+// zero, and a warning on stderr names the entry. Nothing outside the file is
+// read, and a cut entry's length is believed only up to twice its archive's
+// size, so a lying record cannot make them allocate without bound.
+
+// The raw stored bytes of an entry, as far as the archive holds them (JPEG
+// pictures and picture plug-ins read these; their decoders cope with a cut file).
 bool readArchiveEntryStored(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
                             std::vector<uint8_t>& bytes, std::string& error);
-// The entry as a file (see decodeEntryBytes).
+// The entry as a file (see decodeEntryBytes); a cut entry keeps its full
+// length, zero where its data was cut off.
 bool readArchiveEntry(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
                       std::vector<uint8_t>& bytes, std::string& error);
+// An LZSS-coded BMP entry as a BMP file image: its unpacked length plus
+// kLzssPictureSlack bytes, zero wherever the stream gave nothing, so that a
+// stream a few bytes short still gives the whole pixel array.
+bool readArchiveBmp(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
+                    std::vector<uint8_t>& bmp, std::string& error);
 // An SPB entry decoded into a 24-bit picture.
 bool readArchivePicture(const ArchiveSet& set, const ArchiveEntry& entry, const std::string& archiveHostPath,
                         Bitmap& picture, std::string& error);

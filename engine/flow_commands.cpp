@@ -24,9 +24,19 @@ bool topIsLoopRecord(const Engine& e) {
   return e.loop.callDepth >= kLoopRecordSize && e.loop.callStack[e.loop.callDepth - 1] < 0;
 }
 
-void reportReturnFromLoop(Engine& e) {
+[[noreturn]] void reportReturnFromLoop(Engine& e) {
   reportError(e, "スタックエラー",
               "おそらくfor文中からreturnしています。for文中からreturnでループの外に出ないようにしてください。");
+}
+
+// The index of the call entry under the loop records on top of the stack,
+// or -1 when there is none under them. Leaving a routine from inside its
+// loops (a search that returns as soon as it finds) drops those loops with it.
+int32_t callEntryUnderLoops(const Engine& e) {
+  const LoopState& L = e.loop;
+  int32_t depth = L.callDepth;
+  while (depth >= kLoopRecordSize && L.callStack[depth - 1] < 0) depth -= kLoopRecordSize;
+  return depth > 0 && L.callStack[depth - 1] >= 0 ? depth - 1 : -1;
 }
 
 // The index of the return record on top of the stack, which holds the
@@ -75,32 +85,32 @@ void cmdGosub(Engine& e) {
   jumpToLabel(e, label);
 }
 
-// return [label]: back to the caller, or drop the return record and jump.
+// return [label]: back to the caller, or drop the call entry and jump. Loops
+// open inside the routine end with it; the stack is only changed once the
+// call entry is known, so no record is ever left half-removed.
 void cmdReturn(Engine& e) {
   LoopState& L = loop(e);
   if (L.callDepth == 0) reportError(e, "スタックエラー", "returnとgosub文が正しく対応していません。");
   char c = skipSpaces(e);
-  if (c != '\n' && c != '\r' && c != ':' && c != ';' && c != '\0') {
-    std::string label;
-    readLabel(e, label);
-    // Dropping one entry of a loop record would leave the stack corrupt.
-    if (L.callStack[L.callDepth - 1] < 0) reportReturnFromLoop(e);
-    --L.callDepth;
-    jumpToLabel(e, label);
-    return;
-  }
-  int32_t offset = L.callStack[L.callDepth - 1];
-  if (offset < 0) reportReturnFromLoop(e);
-  if (offset > e.script.length()) reportError(e, "スタックエラー", "returnとgosub文が正しく対応していません。");
-  --L.callDepth;
-  L.scriptPos = offset;
+  const bool toLabel = c != '\n' && c != '\r' && c != ':' && c != ';' && c != '\0';
+  std::string label;
+  if (toLabel) readLabel(e, label);
+  int32_t entry = callEntryUnderLoops(e);
+  if (entry < 0) reportReturnFromLoop(e);
+  int32_t offset = L.callStack[entry];
+  if (!toLabel && offset > e.script.length()) reportError(e, "スタックエラー", "returnとgosub文が正しく対応していません。");
+  L.callDepth = entry;
+  if (toLabel) jumpToLabel(e, label);
+  else L.scriptPos = offset;
 }
 
+// noreturn: leave the routine (and the loops open inside it) and go on here.
 void cmdNoreturn(Engine& e) {
   LoopState& L = loop(e);
   if (L.callDepth == 0) reportError(e, "スタックエラー", "noreturnとgosub文が正しく対応していません。");
-  if (L.callStack[L.callDepth - 1] < 0) reportReturnFromLoop(e);
-  --L.callDepth;
+  int32_t entry = callEntryUnderLoops(e);
+  if (entry < 0) reportReturnFromLoop(e);
+  L.callDepth = entry;
 }
 
 // for %v = start to end [step s]: pushes a loop record whose body starts

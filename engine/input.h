@@ -20,7 +20,7 @@ struct InputState {
   uint32_t wheelCount = 0;        // wheel notches handled so far (a wait compares counts)
   int32_t leftHeld = 0;           // the left button is down (`isdown`, `btndown`)
   int32_t enterHeld = 0;          // Enter is down
-  int32_t lastClickX = -1, lastClickY = -1;  // where the left button was last released; -1 after `clickclear`
+  int32_t lastClickX = -1, lastClickY = -1;  // last button press or left release; -1 after `clickclear`
   // What the define block asks of the keys and the wheel.
   int32_t useWheel = 0;           // `usewheel`: waits report wheel turns
   int32_t useEscSpc = 0;          // `useescspc`: button waits report Esc and Space

@@ -95,8 +95,10 @@ inline void drawPixel(const PixelRule& r, uint8_t* d, const uint8_t* row, int32_
     const uint32_t m = row[size_t(maskCol) * 3];
     for (int32_t i = 0; i < 3; ++i) {
       uint32_t v;
-      if (r.premultiplied)
-        v = std::min<uint32_t>(255, mulTable[d[i]][m] + (a < 0 ? s[i] : mulTable[size_t(a)][s[i]]));
+      if (r.premultiplied && a < 0)
+        v = std::min<uint32_t>(255, mulTable[d[i]][m] + s[i]);
+      else if (r.premultiplied)
+        v = std::min<uint32_t>(255, mulTable[d[i]][255 - mulTable[255 - m][size_t(a)]] + mulTable[s[i]][size_t(a)]);
       else if (a < 0)
         v = mulTable[s[i]][255 - m] + mulTable[d[i]][m];
       else {
@@ -166,7 +168,11 @@ VECTOR_CLONES void alphaOpacityRow(uint8_t* __restrict d, const uint8_t* __restr
   }
 }
 
-// Premultiplied colour: t' = min(255, T[t][m] + s'), s' = s or T[a][s].
+// Premultiplied colour (the colour already carries its coverage 255 - m):
+// t' = min(255, T[t][m] + s). An opacity a scales the colour and the coverage
+// together, t' = min(255, T[t][255 - T[255 - m][a]] + T[s][a]), so opacity 0
+// leaves the destination as it was (a fading name plate leaves no silhouette).
+// With a = 255 the two forms agree, so one loop serves both.
 VECTOR_CLONES void premultipliedRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict m, int32_t n,
                       const PhaseMasks& ph, int32_t a) {
   const uint8_t* __restrict p0 = ph.phase[0];
@@ -174,7 +180,8 @@ VECTOR_CLONES void premultipliedRow(uint8_t* __restrict d, const uint8_t* __rest
   const uint8_t* __restrict p2 = ph.phase[2];
   const uint32_t scale = a < 0 ? 255 : uint32_t(a);
   for (int32_t j = 0; j < n; ++j) {
-    const uint32_t v = mul255(d[j], maskAt(m, p0, p1, p2, j)) + mul255(s[j], scale);
+    const uint32_t keep = 255 - mul255(255 - maskAt(m, p0, p1, p2, j), scale);
+    const uint32_t v = mul255(d[j], keep) + mul255(s[j], scale);
     d[j] = uint8_t(v > 255 ? 255 : v);
   }
 }
@@ -370,9 +377,8 @@ void blitSprite(Surface& source, Surface& dest, const ClipRect* clip, int32_t x,
   SpriteSpan span;
   if (!clipSprite(source, dest, clip, x, y, span)) return;
   const PixelRule rule = makeRule(source);
-  // Opacity 0 leaves the destination as it was, except under the additive
-  // rule, where the mask still darkens it.
-  if (rule.opacity == 0 && !(rule.mode == kTransAlpha && rule.premultiplied)) return;
+  // Opacity 0 leaves the destination as it was, under every rule.
+  if (rule.opacity == 0) return;
   if (is24)
     blitSprite24(source, dest, span, rule);
   else

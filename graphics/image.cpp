@@ -140,9 +140,8 @@ void decodeArchivedBmp(Engine& e, Surface& s, const ArchiveEntry& entry, const s
     return;
   }
   if (entry.kind == kEntryStored) reportError(e, "エラー", "BMPが圧縮されていません");
-  std::vector<uint8_t> stored, bytes;
-  if (!readArchiveEntryStored(e.archives, entry, archivePath, stored, error) ||
-      !decodeEntryBytes(kEntryLzss, stored, entry.unpackedLength, bytes, error)) {
+  std::vector<uint8_t> bytes;
+  if (!readArchiveBmp(e.archives, entry, archivePath, bytes, error)) {
     a.failure = error;
     return;
   }

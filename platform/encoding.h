@@ -16,6 +16,14 @@ constexpr bool isLeadByte(char c) { return isLeadByte(uint8_t(c)); }
 // bytes that do not convert become '?'.
 std::string cp932ToUtf8(std::string_view cp932);
 std::string utf8ToCp932(std::string_view utf8);
+// Strict forms: false when any byte does not convert (what did is in `out`
+// with '?' in place of the rest).
+bool cp932ToUtf8Strict(std::string_view cp932, std::string& utf8);
+bool utf8ToCp932Strict(std::string_view utf8, std::string& cp932);
+// Well-formed UTF-8: no stray continuation bytes, cut sequences, overlong
+// forms, surrogates or values past U+10FFFF.
+bool isUtf8(std::string_view bytes);
+bool isAscii(std::string_view text);
 
 // The contents of a JSON string literal for UTF-8 text (no surrounding quotes).
 std::string jsonEscape(std::string_view utf8);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -411,6 +412,108 @@ TEST_F(ArchiveFolder, ExtractWritesOnlyIntoTheTempFolder) {
   std::ifstream in(temp / "v1.wav", std::ios::binary);
   voice.assign(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(voice, Bytes(3000, 'w'));
+}
+
+// An entry cut off by the end of its archive is read as far as it goes, the
+// rest zero, with a warning naming it; a length that lies cannot make the
+// reader allocate without bound.
+TEST_F(ArchiveFolder, EntryCutByTheEndGivesWhatIsThere) {
+  Bytes wave(3000);
+  for (size_t i = 0; i < wave.size(); ++i) wave[i] = uint8_t('a' + (i * 7 + i / 26) % 26);  // no zero byte
+  const uint32_t kLie = 0xFFFFFFF0;
+  const struct {
+    const char* name;
+    uint8_t kind;
+    size_t cut;              // bytes missing at the end of the archive
+    uint32_t storedLength;   // 0: as written
+    uint32_t unpackedLength; // 0: as written
+  } rows[] = {
+      {"stored", kEntryStored, 100, 0, 0},
+      {"lzss", kEntryLzss, 100, 0, 0},
+      {"stored, lying length", kEntryStored, 0, kLie, 0},
+      {"lzss, lying lengths", kEntryLzss, 0, kLie, kLie},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    PackedEntry packed;
+    packed.name = "v.wav";
+    packed.kind = row.kind;
+    packed.unpackedLength = uint32_t(wave.size());
+    if (row.kind == kEntryLzss) lzssEncode(wave.data(), wave.size(), packed.data);
+    else packed.data = wave;
+    Bytes file;
+    std::string error;
+    ASSERT_TRUE(buildArchiveFile({packed}, 0, file, error)) << error;
+    // The record: "v.wav\0" at 6, kind at 12, offset 13, stored length 17, unpacked length 21.
+    auto patch = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    if (row.storedLength) patch(17, row.storedLength);
+    if (row.unpackedLength) patch(21, row.unpackedLength);
+    file.resize(file.size() - row.cut);
+    put("arc.lar", file);
+    std::string path;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(extractToTemp(set, "v.wav", temp.string(), path, error)) << error;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\"v.wav\" is cut off by the end of the archive"), std::string::npos) << err;
+    std::ifstream in(path, std::ios::binary);
+    const Bytes out(std::istreambuf_iterator<char>(in), {});
+    if (row.storedLength == 0) {
+      ASSERT_EQ(out.size(), wave.size());
+      EXPECT_EQ(out.front(), wave.front());
+      EXPECT_EQ(out.back(), 0);
+      for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(out[i] == wave[i] || out[i] == 0) << "byte " << i;
+    } else {
+      EXPECT_TRUE(std::equal(wave.begin(), wave.end(), out.begin())) << "what is there comes first";
+      EXPECT_LT(out.size(), 64 * file.size()) << "bounded by the archive's size";
+    }
+  }
+}
+
+// lar pack takes each name component as UTF-8 (converted) or, when it is not
+// UTF-8, as CP932 bytes (names copied from Windows disks); a component that
+// is neither, or UTF-8 without a CP932 spelling, is refused and named.
+TEST_F(ArchiveFolder, ToolPacksNamesInEitherEncoding) {
+#ifndef LUMORA_TOOL_BINARY
+  GTEST_SKIP() << "lumora-tool not built";
+#else
+  const std::string haikei = "\x94\x77\x8C\x69";  // 背景 in CP932
+  const std::string hyo = "\x95\x5C";               // 表 in CP932: its second byte is '\\'
+  const struct {
+    const char* name;
+    std::string hostName;  // bytes of the file name on disk
+    std::string entry;     // expected entry name (CP932); empty: refused
+    std::string shown;     // what the refusal shows
+  } rows[] = {
+      {"UTF-8", "背景/立ち絵.txt", haikei + "\\" + "\x97\xA7\x82\xBF\x8A\x47.txt", ""},
+      {"CP932", haikei + "/" + hyo + ".txt", haikei + "\\" + hyo + ".txt", ""},
+      {"neither", "bad\xFF\xFE.txt", "", "bad\\xff\\xfe.txt"},
+      {"UTF-8 without a CP932 form", "\xF0\x9F\x98\x80.txt", "", "\xF0\x9F\x98\x80.txt"},
+  };
+  const std::string tool = LUMORA_TOOL_BINARY;
+  int folder = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path src = game / ("src" + std::to_string(++folder));
+    put(fs::path("src" + std::to_string(folder)) / row.hostName, text("x"));
+    const std::string lar = (game / "names.lar").string(), err = (game / "err.txt").string();
+    const int status = std::system((tool + " lar pack '" + src.string() + "' '" + lar + "' >/dev/null 2>'" + err + "'").c_str());
+    std::ifstream errIn(err);
+    const std::string message(std::istreambuf_iterator<char>(errIn), {});
+    if (row.entry.empty()) {
+      EXPECT_NE(status, 0);
+      EXPECT_NE(message.find(row.shown), std::string::npos) << message;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << message;
+    ArchiveDirectory dir;
+    std::string error;
+    ASSERT_TRUE(openArchive(lar, 0, dir, error)) << error;
+    ASSERT_EQ(dir.records.size(), 1u);
+    EXPECT_EQ(dir.records[0].name, row.entry);
+  }
+#endif
 }
 
 // A plain archive (count, base; name, offset, length records) read without a plug-in.

@@ -86,8 +86,10 @@ void referenceBlit(const Surface& src, Surface& dst, ClipRect clip, int x, int y
         int v;
         if (mode == 1) {
           const int m = pixelAt(src, cellStart + sx + visible, sy)[0];
-          if (src.premultiplied)
-            v = std::min(255, T(t[c], m) + (a == -1 ? s[c] : T(a, s[c])));
+          if (src.premultiplied && a == -1)
+            v = std::min(255, T(t[c], m) + s[c]);
+          else if (src.premultiplied)  // opacity scales colour and coverage together
+            v = std::min(255, T(t[c], 255 - T(255 - m, a)) + T(s[c], a));
           else if (a == -1)
             v = T(s[c], 255 - m) + T(t[c], m);
           else
@@ -269,16 +271,25 @@ TEST(BlitSprite, HalfMaskOfBlackOverWhiteGives128) {
   for (int c = 0; c < 3; ++c) EXPECT_EQ(pixelAt(dest, 0, 0)[c], 128);
 }
 
-TEST(BlitSprite, PremultipliedAtOpacityZeroStillAppliesTheMask) {
-  Surface src, dest;
-  createSurface(src, 2, 1);
-  src.transMode = kTransAlpha, src.premultiplied = 1, src.alpha = 0;
-  setBgr(src, 0, 0, 200, 200, 200);
-  pixelAt(src, 1, 0)[0] = 100;
-  createSurface(dest, 1, 1);
-  fillSurface(dest, 0, 0, 1, 1, 0xFFFFFF);
-  blitSprite(src, dest, nullptr, 0, 0);
-  EXPECT_EQ(pixelAt(dest, 0, 0)[0], T(255, 100));
+// A text image's glyph pixel (colour 155 already multiplied by its coverage
+// 155, mask 100) over grey 128: opacity fades colour and coverage together,
+// and at 0 leaves no dark silhouette of the glyph.
+TEST(BlitSprite, PremultipliedOpacityFadesColourAndCoverageTogether) {
+  const struct {
+    int alpha;
+    int expected;
+  } rows[] = {{-1, 50 + 155}, {255, 50 + 155}, {128, 89 + 77}, {0, 128}};
+  for (const auto& row : rows) {
+    Surface src, dest;
+    createSurface(src, 2, 1);
+    src.transMode = kTransAlpha, src.premultiplied = 1, src.alpha = row.alpha;
+    setBgr(src, 0, 0, 155, 155, 155);
+    pixelAt(src, 1, 0)[0] = 100;
+    createSurface(dest, 1, 1);
+    fillSurface(dest, 0, 0, 1, 1, 0x808080);
+    blitSprite(src, dest, nullptr, 0, 0);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(pixelAt(dest, 0, 0)[c], row.expected) << "alpha " << row.alpha;
+  }
 }
 
 TEST(BlitSprite, UndrawableSurfacesDrawNothing) {

@@ -202,8 +202,8 @@ TEST(ClickWait, SkipModeAnswersWaitsWithoutDelay) {
 
 TEST(ClickWait, SkipModeStopsAtUnreadText) {
   // The first pass reads the loop; skip (key n) started on read text ends
-  // at the first line never shown before.
-  RunResult r = play("", "mov %1,0\n*again\nあいうえお@\ninc %1\nif %1 < 3 goto *again\nresettimer\n未読の行@\ngettimer %2",
+  // at the first line never shown before (read marks exist from kidokuskip on).
+  RunResult r = play("kidokuskip", "mov %1,0\n*again\nあいうえお@\ninc %1\nif %1 < 3 goto *again\nresettimer\n未読の行@\ngettimer %2",
                      std::string(kInGame) + "click\nwait 100\nkey n\nwait 3000\nclick\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.state["text"]["skipMode"], 0);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -75,8 +77,10 @@ TEST(FlowCommands, ReportEveryFault) {
       {"return_empty", "", "return", "スタックエラー", "returnとgosub文が正しく対応していません。"},
       {"return_label_empty", "", "return *start", "スタックエラー", "returnとgosub文が正しく対応していません。"},
       {"return_into_loop", "", "for %0 = 1 to 2\nreturn\nnext", "スタックエラー", kLoopReturn},
-      {"return_label_onto_loop", "", "gosub *s\nend\n*s\nfor %0 = 1 to 2\nreturn *x\nnext\n*x", "スタックエラー",
+      // Loops are only left with a routine: without a call entry under them it is a fault.
+      {"return_label_from_loop_outside_routine", "", "for %0 = 1 to 2\nreturn *x\nnext\n*x", "スタックエラー",
        kLoopReturn},
+      {"noreturn_from_loop_outside_routine", "", "for %0 = 1 to 2\nnoreturn\nnext", "スタックエラー", kLoopReturn},
       {"noreturn_empty", "", "noreturn", "スタックエラー", "noreturnとgosub文が正しく対応していません。"},
       {"next_empty", "", "next", "スタックエラー", "next文とfor文が正しく対応していません。"},
       {"next_on_return_record", "", "gosub *s\n*s\nnext", "スタックエラー", "next文とfor文が正しく対応していません。"},
@@ -123,6 +127,37 @@ TEST(FlowCommands, ReportEveryFault) {
     EXPECT_EQ(d.status, 1) << c.name;
     EXPECT_EQ(d.title, c.title) << c.name;
     EXPECT_EQ(d.message, c.message) << c.name;
+  }
+}
+
+// A routine may be left from inside its own loops (a search that stops as
+// soon as it finds): the loops go with the call entry, the caller's own loops
+// below it stay.
+TEST(FlowCommands, LeavingARoutineFromInsideItsLoops) {
+  const struct {
+    const char* name;
+    const char* body;  // lines after *start
+    std::vector<std::pair<int, int64_t>> vars;
+  } cases[] = {
+      {"return_label", "gosub *find\nmov %1, 1\nend\n*found\nmov %2, %0\nend\n"
+                       "*find\nfor %0 = 1 to 5\nif %0 == 3 return *found\nnext\nreturn",
+       {{0, 3}, {1, 0}, {2, 3}}},
+      {"return_from_nested_loops", "gosub *find\nmov %2, %0\nend\n"
+                                   "*find\nfor %5 = 1 to 2\nfor %0 = 1 to 5\nif %0 == 4 return\nnext\nnext\nreturn",
+       {{0, 4}, {2, 4}, {5, 1}}},
+      {"noreturn", "gosub *find\nend\n*find\nfor %0 = 1 to 5\nif %0 == 2 noreturn: goto *out\nnext\n"
+                   "*out\nmov %2, %0",
+       {{0, 2}, {2, 2}}},
+      {"caller_loop_kept", "for %3 = 1 to 2\ngosub *find\nadd %4, %0\nnext\nend\n"
+                           "*find\nfor %0 = 1 to 5\nif %0 == 2 return\nnext\nreturn",
+       {{3, 3}, {4, 4}}},
+  };
+  for (const auto& c : cases) {
+    TempGame game(std::string("*define\ngame\n*start\n") + c.body + "\nend\n");
+    RunResult d = runGame(game);
+    ASSERT_EQ(d.status, 0) << c.name << ": " << d.title << ": " << d.message;
+    EXPECT_EQ(d.callDepth, 0) << c.name;
+    for (const auto& [var, value] : c.vars) EXPECT_EQ(d.num(var), value) << c.name << " %" << var;
   }
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "archive/lzss.h"
+#include "archive/spb.h"
 #include "engine/commands.h"
 #include "engine/labels.h"
 #include "tests/test_support.h"
@@ -318,6 +320,60 @@ TEST_F(ImageTest, ArchiveMessages) {
     testkit::Report r = load(s, row.tag);
     EXPECT_EQ(r.title, row.title) << row.tag;
     EXPECT_EQ(plat::cp932ToUtf8(r.message), row.message) << row.tag;
+  }
+}
+
+// Archived pictures with small damage still show: an LZSS picture is decoded
+// with 20 zero bytes past its unpacked length (a BMP a few bytes short of its
+// pixel array), and an entry cut off by the end of its archive gives what is
+// there, the rest black, with a warning instead of stopping the game.
+TEST_F(ImageTest, DamagedArchivedPicturesStillShow) {
+  auto gradient = [](int32_t x, int32_t y) { return 0x204060u + uint32_t(x * 5) * 0x010000u + uint32_t(y * 3); };
+  const Bytes bmp = bmpFile(32, 32, gradient);
+  Bitmap picture;
+  std::string reason;
+  ASSERT_TRUE(decodeBmp(bmp.data(), bmp.size(), picture, reason)) << reason;
+  const struct {
+    const char* name;
+    uint8_t kind;
+    size_t bmpShortBy;  // bytes missing at the end of the BMP file itself
+    size_t archiveCut;  // bytes missing at the end of the archive
+    int32_t firstRow;   // the row coded first, which survives the cut
+    bool topRightBlack; // the last pixel of the pixel array was lost
+  } rows[] = {
+      {"LZSS picture 2 bytes short of its pixel array", kEntryLzss, 2, 0, 31, false},
+      {"LZSS data cut by the end of the archive", kEntryLzss, 0, 40, 31, true},
+      {"SPB data cut by the end of the archive", kEntrySpb, 0, 40, 0, false},
+  };
+  for (const auto& row : rows) {
+    PackedEntry entry;
+    entry.name = "pic.bmp";
+    entry.kind = row.kind;
+    const Bytes file(bmp.begin(), bmp.end() - long(row.bmpShortBy));
+    entry.unpackedLength = uint32_t(file.size());
+    if (row.kind == kEntryLzss) {
+      lzssEncode(file.data(), file.size(), entry.data);
+    } else {
+      ASSERT_TRUE(spbEncode(picture, entry.data, reason)) << reason;
+    }
+    Bytes archive;
+    ASSERT_TRUE(buildArchiveFile({entry}, 0, archive, reason)) << reason;
+    archive.resize(archive.size() - row.archiveCut);
+    put("arc.lar", archive);
+    enableArchives(e().archives, 0);
+    Surface s;
+    testing::internal::CaptureStderr();
+    testkit::Report r = load(s, "pic.bmp");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(r.raised) << row.name << ": " << plat::cp932ToUtf8(r.message) << "\n" << err;
+    ASSERT_TRUE(s.hasImage) << row.name;
+    EXPECT_EQ(s.bitmap.width, 32) << row.name;
+    EXPECT_EQ(pixel(s, 0, row.firstRow), gradient(0, row.firstRow)) << row.name;
+    if (row.topRightBlack) {
+      EXPECT_EQ(pixel(s, 31, 0), 0u) << row.name;
+    }
+    EXPECT_EQ(err.find("cut off by the end of the archive") != std::string::npos, row.archiveCut > 0)
+        << row.name << "\n" << err;
   }
 }
 

@@ -9,9 +9,12 @@
 #include "app/app.h"
 #include "app/events.h"
 #include "app/menu.h"
+#include "graphics/scene.h"
+#include "platform/glyphs.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
 #include "tests/test_support.h"
+#include "text/text_output.h"
 #include "text/text_window.h"
 
 using namespace testkit;
@@ -85,9 +88,14 @@ TEST(Window, MenuCommandsChangeSettingsAndCheckMarks) {
     std::vector<int32_t> checked, unchecked;
     std::function<bool()> holds;
     const char* what;
+    std::function<void()> before = {};  // state the command meets
   } steps[] = {
       {40007, {40007}, {40008}, [&] { return st.pageMode == 1; }, "page at a time"},
       {40008, {40008}, {40007}, [&] { return st.pageMode == 0; }, "default display"},
+      {40007, {40008}, {40007}, [&] { return st.pageMode == 0; }, "page at a time refused under autoclick",
+       [&] { e.text.autoclickOn = 1; }},
+      {40008, {40008}, {40007}, [&] { return st.pageMode == 0; }, "autoclick off again",
+       [&] { e.text.autoclickOn = 0; }},
       {40014, {40014}, {40015, 40016}, [&] { return st.textSpeedChoice == 0; }, "slow"},
       {40016, {40016}, {40014, 40015}, [&] { return st.textSpeedChoice == 2; }, "fast"},
       {40018, {40018}, {40017}, [&] { return sound.soundOn == 0; }, "sound off"},
@@ -110,6 +118,7 @@ TEST(Window, MenuCommandsChangeSettingsAndCheckMarks) {
   listFontFaces(e);  // the faces are listed when first needed
   ASSERT_GE(e.app.menu.fontNames.size(), 2u) << "needs two Japanese fixed-pitch faces (IPAGothic, IPAMincho)";
   for (const Step& s : steps) {
+    if (s.before) s.before();
     runMenuCommand(e, s.id);
     EXPECT_TRUE(s.holds()) << s.what;
     for (int32_t id : s.checked) EXPECT_TRUE(isChecked(e, id)) << s.what << ": " << id;
@@ -127,6 +136,82 @@ TEST(Window, SkipStartsOnlyFromReadText) {
   e.save.readText[1] = 1 << 1;  // offset 9 read
   runMenuCommand(e, 40006);
   EXPECT_EQ(e.input.skipMode, 1);
+}
+
+// Read marks exist only after `kidokuskip`. Without them the skip command and
+// the n key start on text never read and skipping runs through it to the end;
+// with them skipping stops at unread text (the run then waits until its limit).
+TEST(Window, SkipWithoutReadMarksRunsThroughUnreadText) {
+  const struct {
+    const char* what;
+    const char* define;
+    const char* input;
+    int status;
+  } rows[] = {
+      {"menu, no read marks", "", "menu 40006", 0},
+      {"n key, no read marks", "", "key n", 0},
+      {"menu, kidokuskip", "kidokuskip\n", "menu 40006", 3},
+      {"n key, kidokuskip", "kidokuskip\n", "key n", 3},
+  };
+  for (const auto& r : rows) {
+    TempGame game(std::string("*define\n") + r.define + "game\n*start\nあ@\nい@\nう\\\nend\n");
+    game.write("input.txt", std::string("wait 2000\n") + r.input + "\n", true);
+    RunResult run = runGame(game, {"--input", game.path("input.txt"), "--max-ms", "20000"});
+    EXPECT_EQ(run.status, r.status) << r.what << "\n" << run.err;
+  }
+}
+
+// The face chosen in the Font menu is the one text is drawn with from the next page on.
+TEST(Window, FontMenuChoosesTheFaceOfTheNextPage) {
+  WindowFixture f;
+  Engine& e = f.e;
+  e.script.text = "\n";
+  createScreenBuffers(e.screen, 640, 480);
+  startTextCycle(e);
+  e.input.answerClicks = true;
+  e.scene.window.windowVisible = 1;
+  listFontFaces(e);
+  const std::vector<std::string>& names = e.app.menu.fontNames;
+  auto mincho = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+    return plat::resolvedFontFamily(name).find("Mincho") != std::string::npos;
+  });
+  ASSERT_NE(mincho, names.end()) << "needs IPAMincho (fonts-ipafont-mincho)";
+  auto pageAfter = [&](int32_t menuId) {
+    runMenuCommand(e, menuId);
+    clearTextPage(e);
+    showTextLine(e, cp932("永"), 0);
+    return e.screen.textLayerSurface.bitmap.pixels;
+  };
+  const std::vector<uint8_t> gothic = pageAfter(40004);
+  EXPECT_NE(pageAfter(int32_t(mincho - names.begin())), gothic);
+  EXPECT_EQ(pageAfter(40004), gothic);
+}
+
+// The text-speed dialog shows the current speed within the script's range;
+// opening it changes neither the speed nor the slow menu speed.
+TEST(Window, TextSpeedDialogShowsTheCurrentSpeed) {
+  const struct {
+    int32_t min, max, speed;
+    const char* shown;
+  } rows[] = {
+      {0, 100, 35, "文字速度=35 (0-100)"},
+      {0, 100, 150, "文字速度=100 (0-100)"},
+      {10, 60, 5, "文字速度=10 (10-60)"},
+      {60, 10, 30, "文字速度=30 (10-60)"},
+  };
+  for (const auto& r : rows) {
+    WindowFixture f;
+    Engine& e = f.e;
+    e.text.reading.textSpeedMin = r.min;
+    e.text.reading.textSpeedMax = r.max;
+    e.text.window.speed = r.speed;
+    testing::internal::CaptureStderr();
+    runMenuCommand(e, 40030);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(r.shown), std::string::npos) << err;
+    EXPECT_EQ(e.text.window.speed, r.speed) << r.shown;
+    EXPECT_EQ(e.text.reading.menuSpeeds[0], 40) << r.shown;
+  }
 }
 
 TEST(Window, InputBecomesFlags) {
@@ -163,10 +248,24 @@ TEST(Window, InputBecomesFlags) {
     EXPECT_EQ(in.lastKey, c.lastKey) << c.what;
     EXPECT_EQ(in.mouseX, c.ev.x) << c.what;
   }
-  WindowFixture f;
-  handleEvent(f.e, event(plat::EventType::ButtonUp, 1, 30, 40));
-  EXPECT_EQ(f.e.input.lastClickX, 30);
-  EXPECT_EQ(f.e.input.lastClickY, 40);
+  // Where `clickpos` says the player clicked: a press of either button, a left release;
+  // a move is not a click.
+  const struct {
+    const char* what;
+    plat::InputEvent ev;
+    int32_t x, y;
+  } positions[] = {
+      {"left release", event(plat::EventType::ButtonUp, 1, 30, 40), 30, 40},
+      {"left press", event(plat::EventType::ButtonDown, 1, 5, 6), 5, 6},
+      {"right press", event(plat::EventType::ButtonDown, 3, 50, 60), 50, 60},
+      {"a move", event(plat::EventType::MouseMove, 0, 9, 9), -1, -1},
+  };
+  for (const auto& p : positions) {
+    WindowFixture f;
+    handleEvent(f.e, p.ev);
+    EXPECT_EQ(f.e.input.lastClickX, p.x) << p.what;
+    EXPECT_EQ(f.e.input.lastClickY, p.y) << p.what;
+  }
 }
 
 TEST(Window, FullScreenBarFollowsThePointer) {

@@ -185,8 +185,9 @@ void cmdAutoclick(Engine& e) {
 
 void cmdKidokumode(Engine& e) { e.save.readTextMarkingOn = evalExpression(e) != 0; }
 
-// The read marks live from start-up on (one bit per script byte); kidokuskip
-// makes sure they exist and are consulted.
+// The read marks (one bit per script byte) exist only from kidokuskip on:
+// without them skipping starts anywhere and never stops at unread text. A
+// later cycle (definereset) keeps the marks it already has.
 void cmdKidokuskip(Engine& e) {
   if (e.save.readText.empty()) e.save.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
   e.save.readTextMarkingOn = 1;

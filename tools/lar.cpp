@@ -106,13 +106,48 @@ std::vector<fs::path> filesBelow(const fs::path& dir, const fs::path& skip, std:
   return files;
 }
 
-// Archive name of a relative host path: '\' separators, CP932. False when the
-// name has no CP932 spelling (it would not survive the round trip).
-bool entryNameFor(const fs::path& relative, std::string& cp932) {
+// A host name as it can be shown on a terminal: UTF-8 as it is, anything else
+// with its bytes from 0x80 up written as \xNN.
+std::string shownName(const std::string& bytes) {
+  if (plat::isUtf8(bytes)) return bytes;
+  std::string shown;
+  for (unsigned char c : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    shown += c < 0x80 ? std::string(1, char(c)) : std::string(hex);
+  }
+  return shown;
+}
+
+// Archive name of one component of a host path. A UTF-8 name is converted;
+// other bytes that read as CP932 (names copied from Windows disks) are taken
+// as they are. UTF-8 is tried first because UTF-8 Japanese nearly always also
+// reads as (wrong) CP932 pairs, while CP932 Japanese is almost never UTF-8. A
+// UTF-8 name without a CP932 spelling, or bytes that are neither, are refused
+// with the reason.
+bool entryComponent(const std::string& bytes, std::string& cp932, std::string& reason) {
   std::string utf8;
-  for (const fs::path& part : relative) utf8 += (utf8.empty() ? "" : "\\") + part.string();
-  cp932 = plat::utf8ToCp932(utf8);
-  return plat::cp932ToUtf8(cp932) == utf8;
+  if (plat::isUtf8(bytes)) {
+    if (plat::utf8ToCp932Strict(bytes, cp932)) return true;
+    reason = "\"" + bytes + "\" has no Shift-JIS (CP932) form";
+    return false;
+  }
+  cp932 = bytes;
+  if (plat::cp932ToUtf8Strict(bytes, utf8)) return true;
+  reason = "\"" + shownName(bytes) + "\" is neither UTF-8 nor Shift-JIS (CP932)";
+  return false;
+}
+
+// Archive name of a relative host path: '\' separators, CP932, component by
+// component. False with the reason for the first component that has none.
+bool entryNameFor(const fs::path& relative, std::string& cp932, std::string& reason) {
+  cp932.clear();
+  for (const fs::path& part : relative) {
+    std::string name;
+    if (!entryComponent(part.string(), name, reason)) return false;
+    cp932 += (cp932.empty() ? "" : "\\") + name;
+  }
+  return true;
 }
 
 int packCommand(const std::string& dir, const std::string& out, uint32_t prefix) {
@@ -140,12 +175,12 @@ int packCommand(const std::string& dir, const std::string& out, uint32_t prefix)
     std::string name;
     std::vector<uint8_t> bytes;
     std::string host = (fs::path(dir) / files[i]).string();
-    if (!entryNameFor(files[i], name)) error = "file name has no Shift-JIS (CP932) form";
+    if (!entryNameFor(files[i], name, error)) error = "file name " + error;
     else if (!plat::readFile(host, bytes)) error = "cannot be read";
     else packArchiveEntry(name, bytes, entries[i], error);
     if (!error.empty()) {
       bar.finish();
-      std::fprintf(stderr, "lar pack: %s: %s\n", host.c_str(), error.c_str());
+      std::fprintf(stderr, "lar pack: %s: %s\n", shownName(host).c_str(), error.c_str());
       return kExitFailed;
     }
     inBytes += bytes.size();
