@@ -10,6 +10,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
+#include "save/save_files.h"
 #include "text/text_window.h"
 
 namespace {
@@ -69,6 +70,7 @@ std::string dumpStateJson(const Engine& e) {
   j += "  \"window\": " + windowJson(e);
   appendSceneJson(e, j);
   appendTextJson(e, j);
+  appendSaveJson(e, j);
   j += "\n}\n";
   return j;
 }

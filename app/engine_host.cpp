@@ -14,6 +14,7 @@
 #include "graphics/image.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
+#include "interp/save_game.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
@@ -52,7 +53,7 @@ const CommandTable& programCommands() {
   static const CommandGroup* const kGroups[] = {
       &kLabelCommands,   &kFlowCommands,  &kVariableCommands, &kSystemCommands,  &kArchiveCommands,
       &kPersistentCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
-      &kMenuCommands,    &kStartupCommands,
+      &kSaveGameCommands, &kMenuCommands,  &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;

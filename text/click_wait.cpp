@@ -18,7 +18,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
-#include "save/persistent.h"
+#include "text/environment.h"
 #include "text/text_commands.h"
 #include "text/text_output.h"
 #include "text/text_window.h"

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "platform/platform.h"
+#include "save/persistent.h"
 #include "save/save_state.h"
 #include "engine/values.h"
 #include "text/text_commands.h"
@@ -185,9 +186,9 @@ void cmdAutoclick(Engine& e) {
 
 void cmdKidokumode(Engine& e) { e.save.readTextMarkingOn = evalExpression(e) != 0; }
 
-// The read marks live from start-up on (one bit per script byte); kidokuskip
-// makes sure they exist and are consulted.
+// kidokuskip: the read marks (one bit per script byte) are kept in
+// kidoku.dat from now on and consulted.
 void cmdKidokuskip(Engine& e) {
-  if (e.save.readText.empty()) e.save.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
+  loadReadTextMarks(e);
   e.save.readTextMarkingOn = 1;
 }
