@@ -54,8 +54,14 @@ struct Walk {
 bool reading(const Walk& w) { return !w.s.writing; }
 bool storing(const Walk& w) { return !w.s.writing && w.s.storing && !w.s.failed; }
 
+constexpr const char* kCutShort = "the file ends inside a field, or a string in it has no end";
+
+// Records the first reason a file cannot be loaded. Once the stream has run
+// out, the values read since are not the file's: the cut is the reason.
 void require(Walk& w, bool ok, const char* reason) {
-  if (!ok && reading(w) && w.problem.empty()) w.problem = reason;
+  if (!reading(w) || !w.problem.empty()) return;
+  if (w.s.failed) w.problem = kCutShort;
+  else if (!ok) w.problem = reason;
 }
 
 // A picture's tag read from a file must be one the loader accepts.
@@ -186,8 +192,9 @@ void requireCallStack(Walk& w, const int32_t* entries, int32_t depth) {
 void walkCallStack(Walk& w) {
   LoopState& L = w.e.loop;
   int32_t depth = transferInt(w.s, L.callDepth);
-  require(w, depth >= 0 && depth <= kCallStackSize, "the call stack depth is out of range");
-  depth = std::clamp(depth, 0, kCallStackSize);
+  bool inRange = depth >= 0 && depth <= kCallStackSize;
+  require(w, inRange, "the call stack depth is out of range");
+  if (!inRange) return;
   int32_t entries[kCallStackSize];
   for (int32_t i = 0; i < depth && !w.s.failed; ++i) entries[i] = transferInt(w.s, L.callStack[i]);
   if (reading(w) && !w.s.failed) requireCallStack(w, entries, depth);
@@ -416,8 +423,8 @@ void restoreScreen(Engine& e, const SceneCells& cells, int32_t slot) {
 
 // The first problem of a file: one the stream met, or one the walk found.
 std::string firstProblem(const Walk& w) {
-  if (w.s.failed) return "the file ends inside a field, or a string in it has no end";
-  return w.problem;
+  if (!w.problem.empty()) return w.problem;
+  return w.s.failed ? kCutShort : "";
 }
 
 }  // namespace

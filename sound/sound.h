@@ -19,7 +19,6 @@ struct SoundState {
   int32_t voiceViaMusic = 0;            // an `mv` voice used the music path: saves leave the music out
   int32_t bgmDownMode = 0;              // `bgmdownmode`
 
-
   int32_t soundOn = 1;                  // the menu's sound on/off
   int32_t cdAudioOn = 1;                // the menu's CD audio on/off
   int32_t voiceVolume = 100, seVolume = 100, musicVolume = 100;  // 0-100, the volume dialog

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ TEST(Persistent, EnvdataReplaysThePlayersSettings) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.state["window"]["fullScreen"], 1);
   std::vector<int32_t> checked = r.state["window"]["checked"].get<std::vector<int32_t>>();
-  for (int32_t id : {40002, 40007, 40016, 40018, 40022, 40026, 40004})
+  // The built-in bar has no read-text entries: that setting shows only in
+  // the file written back below.
+  for (int32_t id : {40002, 40007, 40016, 40018, 40022, 40004})
     EXPECT_NE(std::find(checked.begin(), checked.end(), id), checked.end()) << id;
   EXPECT_EQ(game.read("envdata"), file) << "every setting was taken and is written back (automode 0 as 99999)";
 
@@ -102,6 +105,7 @@ TEST(Persistent, EnvdataReplaysThePlayersSettings) {
 // a name logged as a/b.bmp is found as A\B.BMP in the next run.
 TEST(Persistent, LogsSurviveARestart) {
   TempGame game;
+  std::filesystem::create_directories(game.path("a"));
   testkit::writePicture(game.path("a/b.bmp"), 4, 4, [](int32_t, int32_t) { return 0xFFFFFFu; });
   game.write("0.txt", "*define\nfilelog\nlabellog\ngame\n*start\nlsp 1, \"a/b.bmp\", 0, 0\ngoto *seen\n*seen\nend\n");
   ASSERT_EQ(runGame(game).status, 0);
@@ -125,8 +129,10 @@ TEST(Persistent, ReadTextMarksSurviveARestartAndSkipStopsAtUnreadText) {
   TempGame game("*define\nkidokuskip\ngame\n*start\nいち\\\nに\\\nend\n");
   ASSERT_EQ(runGame(game, {"--auto"}).status, 0);
   ASSERT_FALSE(game.read("kidoku.dat").empty());
-  game.write("0.txt", "*define\nkidokuskip\ngame\n*start\nいち\\\nに\\\nさん\\\nend\n");
-  game.write("input.txt", "menu 40006\n");
+  // The new line's text lies past the end of the old script: no mark of the
+  // first run can cover it. Skipping starts once the first line is shown.
+  game.write("0.txt", "*define\nkidokuskip\ngame\n*start\nいち\\\nに\\\nmov %1, 1 : さん\\\nend\n");
+  game.write("input.txt", "wait 1000\nmenu 40006\n");
   RunResult r = runGame(game, {"--input", game.path("input.txt"), "--max-ms", "20000"});
   EXPECT_EQ(r.status, 3) << "the click wait of the unread line waits";
   EXPECT_EQ(r.state["text"]["page"], "さん");

@@ -170,7 +170,7 @@ TEST(SaveGame, LoadGivesBackTheGameOfTheSavePoint) {
              "*define\ngame\n*start\n"
              "bg \"bg.bmp\", 1\nld l, \"ch.bmp\", 1\n"
              "lsp 5, \":l/2,0,3;cells.bmp\", 30, 40, 128\ncell 5, 1\nlsp 7, \"s.bmp\", 100, 120\nvsp 7, 0\n"
-             "setwindow 20,20,20,10,24,24,0,4,15,0,1,#303030,10,300,629,469\n"
+             "setwindow 20,310,20,5,24,24,0,4,15,0,1,#303030,10,300,629,469\n"
              "dim ?1[3]\nmov ?1[2], 77\nmov %1, 11 : mov $2, \"二\"\n"
              "gosub *sub\nend\n"
              "*sub\nfor %3 = 1 to 2\n#ff8000あいう\\\n"
@@ -203,7 +203,7 @@ TEST(SaveGame, SlotFilesStringsAndTimes) {
   TempGame game;
   game.write("0.txt",
              "*define\ngame\n*start\nmov %40, 1\nあいう\\\n"
-             "savegame 1\nmov %40, 2 : lsp 3, \":s#ffffff文字\", 0, 0\nsavegame 2\nsavegame2 3, \"第三の栞\"\n"
+             "savegame 1\nmov %40, 2 : lsp 3, \":s;#ffffff文字\", 0, 0\nsavegame 2\nsavegame2 3, \"第三の栞\"\n"
              "getsavestr $0, 3\ngetsavestr $1, 1\ngetret %1\ngetsavestr $2, 8\ngetret %2\n"
              "mov %3, 55 : mov %4, 66 : mov %5, 77 : mov %6, 88\nsavetime 8, %3, %4, %5, %6\n"
              "savetime 1, %7, %8, %9, %10\nsavetime2 1, %11, %12, %13, %14, %15\n"
@@ -391,6 +391,7 @@ TEST(SaveGame, SavesKilledHalfWayLeaveWholeSlots) {
              "*define\ngame\n*start\nsavefileexist %20, 9\nif %20 == 1 goto *check\n"
              "*again\ninc %0 : mov %1, %0 : itoa $1, %0 : mov %2, %0 : mod %2, 3 : inc %2\nあ\\\nsavegame %2\ngoto *again\n"
              "*check\nmov %21, 1\nloadgosub *loaded\nloadgame %21\nend\n*loaded\nend\n");
+  constexpr int kMaxStartMs = 20000, kPollMs = 5;
   std::mt19937 random(7);
   for (int round = 0; round < 12; ++round) {
     pid_t child = fork();
@@ -401,7 +402,12 @@ TEST(SaveGame, SavesKilledHalfWayLeaveWholeSlots) {
       execl(LUMORA_BINARY, LUMORA_BINARY, game.dir().c_str(), "--headless", "--auto", "--max-ms", "100000000", nullptr);
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(60 + random() % 140));
+    // Once the game is saving (every slot has been written at least once;
+    // each run starts over with slot 2, then 3, then 1), the kill falls
+    // anywhere in the saves that follow.
+    for (int waited = 0; waited < kMaxStartMs && game.read("save1.dat").empty(); waited += kPollMs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 200));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
