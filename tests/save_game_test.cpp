@@ -231,6 +231,21 @@ TEST(SaveGame, SlotFilesStringsAndTimes) {
   EXPECT_EQ(r.num(17), 0);
 }
 
+// `errorsave`: a script error writes the last save point to slot 999, which
+// a later run loads like any slot.
+TEST(SaveGame, ScriptErrorSavesTheLastSavePoint) {
+  TempGame game("*define\nerrorsave\ngame\n*start\nmov %1, 5\nあ\\\nmov %1, 6\nnosuchcommand\n");
+  RunResult failed = runGame(game, {"--auto"});
+  ASSERT_EQ(failed.status, 1);
+  ASSERT_FALSE(game.read("save999.dat").empty());
+  // The save point is the page after "あ": line 6 of both scripts.
+  game.write("0.txt", "*define\ngame\n*start\nloadgame 999\nend\n;\nmov %2, %1 : end\n");
+  RunResult r = runGame(game, {"--auto"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.num(1), 5);
+  EXPECT_EQ(r.num(2), 5);
+}
+
 // The position is kept as a line number and the colons before it on its
 // line, so editing earlier lines (same count) and later parts of the line
 // does not move it.
