@@ -293,8 +293,8 @@ TEST(SaveGame, CopiedBackgroundKeptBesideTheSlot) {
 
 // ---- files this program did not write
 
-// Written from the layout alone: a save the original program could have
-// written must load here.
+// Written from the file layout alone, not by our writer: any program that
+// keeps to the layout writes saves this one loads.
 TEST(SaveGame, FileWrittenFromTheLayoutLoads) {
   TempGame game;
   writeSavePictures(game);
