@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -229,6 +230,19 @@ TEST(SaveGame, SlotFilesStringsAndTimes) {
   EXPECT_EQ(r.num(12), r.num(7));
   EXPECT_EQ(r.num(16), 1);
   EXPECT_EQ(r.num(17), 0);
+}
+
+// A slot that cannot be written is not passed over in silence: the result
+// value says so and stderr names the file; the other slots are unaffected.
+TEST(SaveGame, SlotThatCannotBeWrittenIsReported) {
+  TempGame game("*define\ngame\n*start\nあ\\\nsavegame 1\ngetret %1\nsavegame 2\ngetret %2\nend\n");
+  std::filesystem::create_directories(game.path("save1.dat"));  // a folder where the file would go
+  RunResult r = runGame(game, {"--auto"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.num(1), 1);
+  EXPECT_EQ(r.num(2), 0);
+  EXPECT_NE(r.err.find("save1.dat"), std::string::npos) << r.err;
+  EXPECT_FALSE(game.read("save2.dat").empty());
 }
 
 // `errorsave`: a script error writes the last save point to slot 999, which
