@@ -44,7 +44,8 @@ const char* usageText() {
          "  --dump-state FILE     JSON of the engine state at exit\n"
          "  --screenshot FILE     PNG (or BMP for .bmp) of the display at exit\n"
          "  --frames DIR          a PNG at every presentation\n"
-         "  --save-dir DIR        where saves and persistent files go (default: the game folder)\n"
+         "  --save-dir DIR        where saves and persistent files go (default: the game folder; when\n"
+         "                        that is not writable, $XDG_DATA_HOME/lumora/<folder name>-<hash>)\n"
          "  --lenient-assets      missing images become a placeholder, missing sounds silence\n"
          "  --scale N, --fullscreen, --version, --help\n"
          "exit status: 0 normal end, 1 script error, 2 usage or start-up failure, 3 a --max-* limit\n";

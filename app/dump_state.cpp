@@ -10,6 +10,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
+#include "save/save_files.h"
 #include "sound/sound.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
@@ -73,6 +74,7 @@ std::string dumpStateJson(const Engine& e) {
   appendTextJson(e, j);
   appendSoundJson(e, j);
   appendButtonsJson(e, j);
+  appendSaveJson(e, j);
   j += "\n}\n";
   return j;
 }

@@ -14,6 +14,7 @@
 #include "graphics/image.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
+#include "interp/save_game.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
@@ -54,7 +55,7 @@ const CommandTable& programCommands() {
   static const CommandGroup* const kGroups[] = {
       &kLabelCommands,   &kFlowCommands,  &kVariableCommands, &kSystemCommands,  &kArchiveCommands,
       &kPersistentCommands, &kSoundCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
-      &kButtonCommands,  &kTextEntryCommands, &kMenuCommands,    &kStartupCommands,
+      &kButtonCommands,  &kTextEntryCommands, &kSaveGameCommands, &kMenuCommands,    &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/dump_state.h"
+#include "app/environment.h"
 #include "app/events.h"
 #include "app/menu.h"
 #include "archive/archive.h"
@@ -20,11 +21,13 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "interp/main_loop.h"
+#include "interp/save_game.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
 #include "text/click_wait.h"
+#include "text/environment.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
 
@@ -106,6 +109,7 @@ void assignCycleDefaults(Engine& e) {
 
 void runStartupCycle(Engine& e) {
   assignCycleDefaults(e);
+  readSaveDirFromEnvData(e);
   ++e.app.cycleCount;
   ScriptHeader header = loadScript(e);
   clearDispatchCache(e);
@@ -124,13 +128,18 @@ void runStartupCycle(Engine& e) {
   // `savedir` in the define block moves the save folder: the global
   // variables of the first cycle come from the new one.
   if (e.app.cycleCount == 1 && e.save.saveDir != saveDirBefore) loadGlobalVariables(e);
+  loadNameLogs(e);
   buildArchiveIndexAtGameStart(e);
+  applyEnvironment(e);
   startupPause(e);
   while (!e.loop.resetRequested) {
     resetToStart(e);
     waitUntil(e, plat::nowMs() + kGameStartPauseMs);
     runMainLoop(e, RunMode::Game);
   }
+  // The next cycle starts from the defaults and replays envdata: it must
+  // hold the player's settings as they are now.
+  savePersistentData(e);
 }
 
 int runProgram(Engine& e) {
@@ -147,6 +156,8 @@ int runProgram(Engine& e) {
     for (;;) runStartupCycle(e);
   } catch (const ScriptError& err) {
     e.app.exitInfo = {1, "error", err.title, err.message};
+    // `errorsave`: the last save point goes to its slot before the report.
+    if (e.save.errorSaveOn && e.save.savePointPos >= 0) saveSlot(e, kErrorSaveSlot);
     silenceAllSound(e);
     // The game has stopped before the box appears: the box is the report.
     std::string bodyUtf8 = plat::cp932ToUtf8(err.body);

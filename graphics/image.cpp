@@ -15,6 +15,7 @@
 #include "engine/values.h"
 #include "graphics/blit.h"
 #include "platform/platform.h"
+#include "save/save_state.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ void loadImageTag(Engine& e, Surface& s, std::string_view tag) {
     s.tag = tagText;
     return;
   }
-  if (e.images.fileLogOn) nameLogAdd(e.labels.fileLog, t.name);
+  if (e.save.fileLogOn) nameLogAdd(e.labels.fileLog, t.name);
 
   LoadAttempt a;
   findAndDecode(e, s, t.name, a);

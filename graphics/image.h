@@ -47,7 +47,6 @@ struct ImageState {
   int32_t jpegMode = 0;       // `jpegmode`: retry a failed bmp as jpg; silences missing files
   int32_t noLoadError = 0;    // `noloaderror`: silences missing files
   int32_t dummyOnMissing = 0; // a missing file gives a 2 × 2 black picture (default cursors)
-  int32_t fileLogOn = 0;      // `filelog`: every loaded file name goes to the file log
   TextImageFont textFont;     // font of text images
   Surface buttonImage;        // `btndef`'s picture: active looks of image buttons, and `blt`'s source
   std::string buttonImageName;  // its image tag (CP932); empty when none

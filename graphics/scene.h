@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/filters.h"
 #include "graphics/surface.h"
 #include "graphics/window_layer.h"
 
@@ -61,8 +62,13 @@ struct SceneState {
   int32_t negaMode = 0;         // 1 invert before the monochrome step, 2 after
   int32_t monocroOn = 0;
   uint32_t monocroColour = 0xFFFFFF;  // 0xRRGGBB
+  SceneOverlays overlays;       // bars and numbers, drawn after the sprites
   int32_t inEffectCommand = 0;  // a scene command is presenting its effect
 };
+
+// Rebuilds bgSurface from a background tag as `bg` takes it: "#rrggbb",
+// "black", "white" or an image tag; sets bgTag.
+void loadBackgroundTag(Engine& e, const std::string& tag);
 
 // Adds the "scene" section of the state dump (a `"scene": {...}` member,
 // preceded by a comma) to `json`.

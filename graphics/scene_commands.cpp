@@ -133,6 +133,17 @@ void buildBackground(Engine& e, bool isColour, uint32_t colour, const std::strin
   if (picture.hasImage) copyBlock(bg, (w - p.width) / 2, (h - p.height) / 2, p.width, p.height, picture, 0, 0);
 }
 
+}  // namespace
+
+void loadBackgroundTag(Engine& e, const std::string& tag) {
+  bool isColour = tag == "black" || tag == "white" || isHexColourText(tag);
+  uint32_t colour = tag == "white" ? 0xFFFFFF : isHexColourText(tag) ? uint32_t(std::stoul(tag.substr(1), nullptr, 16)) : 0;
+  buildBackground(e, isColour, colour, tag);
+  e.scene.bgTag = tag;
+}
+
+namespace {
+
 void cmdBg(Engine& e) {
   bool isColour = false;
   uint32_t colour = 0;

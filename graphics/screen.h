@@ -20,6 +20,7 @@ struct ScreenBuffers {
   Surface textLayerSurface;   // glyph colours of the text window, black where no text is
   std::vector<uint8_t> textCoverage;  // one coverage byte per screen pixel, row-major from the top
   Surface glyphSurface;       // 128 x 128 glyph rendering scratch
+  Surface screenshotSurface;  // `getscreenshot`: the display scaled for a save screen
   DirtyRect dirtyRect;        // pending refresh rectangle, inclusive; all zero = empty
 };
 

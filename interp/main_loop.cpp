@@ -10,6 +10,7 @@
 #include "engine/labels.h"
 #include "engine/values.h"
 #include "interp/dispatch.h"
+#include "interp/save_game.h"
 #include "platform/platform.h"
 #include "save/save_point.h"
 #include "save/save_state.h"
@@ -152,7 +153,8 @@ void resetToStart(Engine& e) {
   LoopState& L = e.loop;
   // Text, click, skip and display state back to their start values.
   L.restartFromMenu = 0;
-  L.savePointArmed = 1;
+  setSavePoints(e, true);
+  e.save.rmodeOn = 1;
   L.currentTag.clear();
   e.input.clicked = e.input.rightClicked = 0;
   stopAllSound(e, true);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/platform_state.h"
 #include "platform/encoding.h"
@@ -202,6 +203,21 @@ bool readFile(const std::string& hostPath, std::vector<uint8_t>& out) {
 
 bool readFileAppend(const std::string& hostPath, std::string& out) { return appendFile(hostPath, out); }
 
+namespace {
+
+// Makes a rename inside the folder of `hostPath` durable: without it a power
+// cut may bring back the folder's old entry, and with it the old file.
+void syncFolderOf(const std::string& hostPath) {
+  size_t slash = hostPath.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size) {
   std::string tmp = hostPath + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -220,9 +236,41 @@ bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size)
     ::unlink(tmp.c_str());
     return false;
   }
+  syncFolderOf(hostPath);
   invalidateDirectoryCache();
   return true;
 }
+
+std::vector<std::string> filesIn(const std::string& hostDir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(hostDir.c_str())) {
+    while (dirent* ent = ::readdir(d)) {
+      struct stat st;
+      std::string child = hostDir + "/" + ent->d_name;
+      if (::stat(child.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(ent->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool fileModifiedTime(const std::string& hostPath, int32_t out[6]) {
+  struct stat st;
+  if (::stat(hostPath.c_str(), &st) != 0) return false;
+  std::tm tmv{};
+  time_t when = st.st_mtime;
+  localtime_r(&when, &tmv);
+  out[0] = tmv.tm_year + 1900;
+  out[1] = tmv.tm_mon + 1;
+  out[2] = tmv.tm_mday;
+  out[3] = tmv.tm_hour;
+  out[4] = tmv.tm_min;
+  out[5] = tmv.tm_sec;
+  return true;
+}
+
+bool folderWritable(const std::string& hostDir) { return ::access(hostDir.c_str(), W_OK) == 0; }
 
 bool removeFile(const std::string& hostPath) {
   bool ok = ::unlink(hostPath.c_str()) == 0;

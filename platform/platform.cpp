@@ -1,7 +1,9 @@
 // The platform entry points: each call goes to the backend chosen at start-up.
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -24,6 +26,29 @@ volatile std::sig_atomic_t gInterrupt = 0;
 
 void onInterrupt(int signal) { gInterrupt = signal; }
 
+// The save folder of a game whose own folder cannot be written (installed
+// read-only): $XDG_DATA_HOME/lumora/<folder name>-<hash of its full path>, so
+// two copies of a game with the same folder name keep their saves apart.
+std::string userSaveDir(const std::string& gameDir) {
+  char resolved[PATH_MAX];
+  std::string full = ::realpath(gameDir.c_str(), resolved) ? resolved : gameDir;
+  std::string name = full.substr(full.find_last_of('/') + 1);
+  if (name.empty()) name = "game";
+  char hash[16];
+  std::snprintf(hash, sizeof hash, "%08x", unsigned(hashName(full)));
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base = data && *data ? data : std::string(home && *home ? home : ".") + "/.local/share";
+  return base + "/lumora/" + name + "-" + hash;
+}
+
+std::string defaultSaveDir(const std::string& gameDir) {
+  if (folderWritable(gameDir)) return gameDir;
+  std::string dir = userSaveDir(gameDir);
+  std::fprintf(stderr, "lumora: the game folder cannot be written; saves go to %s\n", dir.c_str());
+  return dir;
+}
+
 }  // namespace
 
 int interruptSignal() { return int(gInterrupt); }
@@ -35,7 +60,7 @@ bool init(const Options& options, std::string& error) {
   s.options = options;
   s.backend = options.backend;
   s.gameDir = options.gameDir.empty() ? "." : options.gameDir;
-  s.saveDir = options.saveDir.empty() ? s.gameDir : options.saveDir;
+  s.saveDir = options.saveDir.empty() ? defaultSaveDir(s.gameDir) : options.saveDir;
   s.dirCache.clear();
   s.pushedBack.clear();
   if (!makeDirectory(s.saveDir)) {

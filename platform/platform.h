@@ -18,7 +18,7 @@ enum class Backend { Headless, Sdl };
 struct Options {
   Backend backend = Backend::Headless;
   std::string gameDir = ".";   // host folder of the game
-  std::string saveDir;         // host folder for saves; empty = the game folder
+  std::string saveDir;         // host folder for saves; empty = the game folder (or, read-only, the user's data folder)
   std::string inputFile;       // headless: scripted events
   std::string framesDir;       // a PNG at every presentation, when set
   int scale = 0;               // 0 = fit; N = integer scale of the window
@@ -201,13 +201,23 @@ enum class FileAccess { Read, Write };
 bool resolveGameFile(std::string_view cp932Name, FileAccess access, std::string& hostPath, std::string& error,
                      const std::string& base = {});
 const std::string& gameDir();
-const std::string& saveDir();   // the game folder unless --save-dir names another
+// Where saves and the files that outlive a run go: --save-dir when given,
+// else the game folder, else (a game folder that cannot be written) a folder
+// of this game's own under the user's data directory.
+const std::string& saveDir();
 bool readFile(const std::string& hostPath, std::vector<uint8_t>& out);
 // Appends a whole file to `out`; false when it cannot be read.
 bool readFileAppend(const std::string& hostPath, std::string& out);
 // Writes through a temporary file and a rename, so a crash leaves the old file.
 bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size);
 bool removeFile(const std::string& hostPath);
+// The names of the regular files in a host folder, sorted (uncached).
+std::vector<std::string> filesIn(const std::string& hostDir);
+// A file's modification time in local time (year, month 1-12, day, hour,
+// minute, second); false when there is no such file.
+bool fileModifiedTime(const std::string& hostPath, int32_t out[6]);
+// True when files can be created in the host folder.
+bool folderWritable(const std::string& hostDir);
 bool makeDirectory(const std::string& hostPath);
 // Forget cached directory listings (after files were created or removed).
 void invalidateDirectoryCache();

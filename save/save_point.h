@@ -1,7 +1,10 @@
-// Save points: the state a save file restores, recorded when a page starts.
+// Save points: when the next one is armed, and what a new start-up cycle keeps.
 #pragma once
 
 struct Engine;
 
-// Records the save point at the current script position.
-void recordSavePoint(Engine& e);
+// A page ended: the next page's first line becomes a save point, unless
+// `saveoff` froze the save point.
+void armSavePointAtPageEnd(Engine& e);
+// `saveon` / `saveoff`.
+void setSavePoints(Engine& e, bool on);

@@ -19,6 +19,7 @@
 #include "archive/spb.h"
 #include "engine/commands.h"
 #include "engine/labels.h"
+#include "save/save_state.h"
 #include "tests/test_support.h"
 #include "tests/test_support.h"
 
@@ -527,7 +528,7 @@ TEST_F(ImageTest, MissingPictureRules) {
 TEST_F(ImageTest, FileLogRecordsLoadedNames) {
   put("p.bmp", solidBmp(1, 1, 0));
   Surface s;
-  e().images.fileLogOn = 1;
+  e().save.fileLogOn = 1;
   ASSERT_FALSE(load(s, ":c;p.bmp").raised);
   EXPECT_TRUE(fileLogHas(e(), "P.BMP"));
 }

@@ -17,6 +17,7 @@
 #include "graphics/screen.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
+#include "save/save_point.h"
 #include "text/click_wait.h"
 #include "text/text_window.h"
 
@@ -347,6 +348,7 @@ Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
   if (!waitClick(e, CursorKind::Page)) return Step::Stop;
   t.vertical = t.verticalRequested;
   clearTextPage(e);
+  armSavePointAtPageEnd(e);
   cellPosition(t, run.x, run.y);
   run.noNewlineAtEnd = true;
   return Step::Next;
@@ -727,6 +729,7 @@ void finishTextgosub(Engine& e) {
   if (t.textgosubWaitKind == 1) {
     t.vertical = t.verticalRequested;
     clearTextPage(e);
+    armSavePointAtPageEnd(e);
   } else if (t.textgosubLineEnded && t.window.column > 0) {
     newLine(e);
   }

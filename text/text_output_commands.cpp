@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "platform/platform.h"
+#include "save/persistent.h"
 #include "save/save_state.h"
 #include "engine/values.h"
 #include "text/text_commands.h"
@@ -185,10 +186,10 @@ void cmdAutoclick(Engine& e) {
 
 void cmdKidokumode(Engine& e) { e.save.readTextMarkingOn = evalExpression(e) != 0; }
 
-// The read marks (one bit per script byte) exist only from kidokuskip on:
-// without them skipping starts anywhere and never stops at unread text. A
-// later cycle (definereset) keeps the marks it already has.
+// The read marks (one bit per script byte) exist only from kidokuskip on,
+// kept in kidoku.dat and consulted: without them skipping starts anywhere and
+// never stops at unread text. A later cycle (definereset) keeps the marks.
 void cmdKidokuskip(Engine& e) {
-  if (e.save.readText.empty()) e.save.readText.assign(size_t(e.script.length()) / 8 + 1, 0);
+  loadReadTextMarks(e);
   e.save.readTextMarkingOn = 1;
 }

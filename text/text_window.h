@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "text/backlog.h"
 
 struct Engine;
 
@@ -54,6 +55,14 @@ struct ReadingSettings {
   int32_t automodeMin = 0, automodeMax = 10000;  // the auto-speed dialog's range (`automode_time2`)
 };
 
+// Ruby (`rubyon`): sizes of -1 are half the window's glyph size; an empty
+// face is the window's.
+struct RubySettings {
+  int32_t rubyOn = 0;
+  int32_t rubyWidth = -1, rubyHeight = -1;
+  std::string rubyFace;  // CP932
+};
+
 // The font of text drawn into sprites (`spfont`); glyphWidth -1 = the window's.
 struct SpriteFont {
   std::string face;
@@ -92,6 +101,8 @@ struct TextState {
   std::string transcriptLine;    // characters drawn since the transcript's last line end (CP932)
   bool transcriptPageUsed = false;  // the transcript's current page has a line
   SpriteFont spriteFont;
+  RubySettings ruby;
+  Backlog backlog;
 
   // Text output.
   uint32_t textColour = 0xFFFFFF;                  // 0xRRGGBB

@@ -11,7 +11,7 @@
 #include "graphics/screen.h"
 #include "sound/sound.h"
 #include "platform/platform.h"
-#include "save/persistent.h"
+#include "text/environment.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
 
