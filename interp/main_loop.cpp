@@ -4,6 +4,7 @@
 #include "interp/main_loop.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -71,15 +72,19 @@ void appendFullWidthNumber(std::string& out, int32_t value) {
 }
 
 // Gathers one display line at scriptPos up to (not including) the line feed,
-// expanding embedded variables. Lines that do not fit the buffer are cut.
-void gatherTextLine(Engine& e, std::string& line) {
+// expanding embedded variables; a {} assignment goes on over line feeds to
+// its closing brace. `sources` gets, for every byte of the line, the script
+// position just after the text it came from. Lines that do not fit the
+// buffer are cut.
+void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources) {
   LoopState& L = e.loop;
   const char* text = e.script.bytes();
   constexpr size_t kLimit = size_t(kTextLineBufferSize) - 1;
   line.clear();
+  sources.clear();
   bool literal = false, cut = false;
   int32_t lineStart = L.scriptPos;
-  while (text[L.scriptPos] != '\n' && text[L.scriptPos] != '\0') {
+  while (text[L.scriptPos] != '\0' && (literal || text[L.scriptPos] != '\n')) {
     size_t before = line.size();
     unsigned char c = (unsigned char)text[L.scriptPos];
     if (literal) {
@@ -97,6 +102,7 @@ void gatherTextLine(Engine& e, std::string& line) {
     } else if (e.text.textGosubOn && (c == '@' || c == '\\')) {
       line += char(c);
       ++L.scriptPos;
+      sources.push_back(L.scriptPos);
       break;
     } else if (c == '$') {
       std::string value;
@@ -108,6 +114,7 @@ void gatherTextLine(Engine& e, std::string& line) {
       line += char(c);
       ++L.scriptPos;
     }
+    sources.resize(line.size(), L.scriptPos);
     if (line.size() > kLimit) {
       // Keep whole characters only.
       size_t keep = 0;
@@ -117,6 +124,7 @@ void gatherTextLine(Engine& e, std::string& line) {
         keep += step;
       }
       line.resize(std::max(keep, std::min(before, kLimit)));
+      sources.resize(line.size());
       cut = true;
       while (text[L.scriptPos] != '\n' && text[L.scriptPos] != '\0') ++L.scriptPos;
       break;
@@ -223,7 +231,7 @@ void runCommand(Engine& e, RunMode mode, char* tokenBuffer) {
 
 // A display line: the tag routine first when one is set, else the line is
 // gathered and shown.
-void runDisplayLine(Engine& e, RunMode mode, std::string& line, bool& tagJustRan) {
+void runDisplayLine(Engine& e, RunMode mode, std::string& line, std::vector<int32_t>& sources, bool& tagJustRan) {
   LoopState& L = e.loop;
   const char* text = e.script.bytes();
   bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
@@ -238,10 +246,11 @@ void runDisplayLine(Engine& e, RunMode mode, std::string& line, bool& tagJustRan
   }
   if (mode == RunMode::Define) reportError(e, "定義ブロックエラー", "*defineブロックには、表示文はおけません。");
   tagJustRan = false;
-  gatherTextLine(e, line);
+  gatherTextLine(e, line, sources);
   if (e.text.linePageOn) line += '\\';
   else if (e.text.linePage2On) line += textCursorAboveLastLine(e) ? '@' : '\\';
-  showTextLine(e, line, 0);
+  sources.resize(line.size(), L.scriptPos);
+  showTextLine(e, line, 0, sources);
   if (L.restartFromMenu) resetToStart(e);
 }
 
@@ -260,8 +269,10 @@ void runMainLoop(Engine& e, RunMode mode) {
   skipSpaces(e);
   bool tagJustRan = false;
   std::string token, line;
+  std::vector<int32_t> lineSources;  // where each byte of `line` came from
   char tokenBuffer[kMaxTokenLength + 2];
   line.reserve(size_t(kTextLineBufferSize));
+  lineSources.reserve(size_t(kTextLineBufferSize));
   while (!L.resetRequested) {
     if (L.resetPending) {
       resetToStart(e);
@@ -277,7 +288,7 @@ void runMainLoop(Engine& e, RunMode mode) {
       checkRunLimits(e);
     }
     if (!isNameStart(c)) {
-      runDisplayLine(e, mode, line, tagJustRan);
+      runDisplayLine(e, mode, line, lineSources, tagJustRan);
       continue;
     }
     runCommand(e, mode, tokenBuffer);
