@@ -176,6 +176,7 @@ bool decodeBmp(const uint8_t* bytes, size_t size, Bitmap& out, std::string& reas
   const uint8_t* palette = bytes + headers;
   const size_t dataBytes = size - headers - size_t(paletteBytes);
   if (h.compression != kDibPlain) {
+    if (int64_t(h.width) * h.height > kMaxRunLengthPixels) return fail(reason, "BMP: run-length picture too large");
     // Drawn like any 8-bit picture: RLE4 indexes take a byte each too.
     createBitmap(out, h.width, h.height, 8);
     std::memcpy(out.palette.data(), palette, std::min<size_t>(h.colours, size_t(out.paletteCount)) * 4);

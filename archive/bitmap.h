@@ -18,6 +18,9 @@ constexpr int32_t kBmpInfoHeaderSize = 40;
 constexpr uint32_t kDibPlain = 0;
 constexpr uint32_t kDibRle8 = 1;
 constexpr uint32_t kDibRle4 = 2;
+// A few bytes of run-length data may claim any size (a line end or the
+// picture end blanks the rest), so such pictures are bounded by area.
+constexpr int64_t kMaxRunLengthPixels = int64_t(1) << 25;
 
 struct Bitmap {
   int32_t width = 0;         // pixels

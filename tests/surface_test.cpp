@@ -253,6 +253,7 @@ TEST(BmpLoad, DecodesRunLengthPictures) {
       {"a delta cut short", 8, 4, 1, {0, 2, 1}, {}},
       {"no end code", 8, 4, 1, {1, 1}, {}},
       {"empty data", 4, 4, 1, {}, {}},
+      {"a few bytes claiming a huge picture", 8, 8192, 8192, {0, 1}, {}},
   };
   for (const Case& c : cases) {
     BmpSpec spec;
