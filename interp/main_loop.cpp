@@ -84,9 +84,17 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
   sources.clear();
   bool literal = false, cut = false;
   int32_t lineStart = L.scriptPos;
+  // Where the script line holding an open `{` ended: a brace never closed
+  // is reported there, not at the end of the script.
+  int32_t braceLineEnd = -1;
+  size_t braceLineBytes = 0;
   while (text[L.scriptPos] != '\0' && (literal || text[L.scriptPos] != '\n')) {
     size_t before = line.size();
     unsigned char c = (unsigned char)text[L.scriptPos];
+    if (literal && c == '\n' && braceLineEnd < 0) {
+      braceLineEnd = L.scriptPos;
+      braceLineBytes = line.size();
+    }
     if (literal) {
       line += char(c);
       ++L.scriptPos;
@@ -129,6 +137,11 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
       while (text[L.scriptPos] != '\n' && text[L.scriptPos] != '\0') ++L.scriptPos;
       break;
     }
+  }
+  if (literal && braceLineEnd >= 0 && !cut) {
+    line.resize(braceLineBytes);
+    sources.resize(braceLineBytes);
+    L.scriptPos = braceLineEnd;
   }
   if (cut) {
     LineInfo info = lineOf(e.script, lineStart);

@@ -390,6 +390,11 @@ TEST(TextOutputGame, InlineAssignmentMaySpanLines) {
   EXPECT_EQ(r.state["numVars"].value("3", 0), 5);
   EXPECT_EQ(r.state["strVars"].value("2", ""), "いろは");
   EXPECT_EQ(r.state["text"]["page"], "あい");
+  // A brace never closed is reported on its own line, not at the script's end.
+  r = play(game, "", "あ{%1,5\nい\nう");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.message, "表示文中の{}の指定が間違っています。");
+  EXPECT_NE(r.err.find("0.txt line:6"), std::string::npos) << r.err;
 }
 
 // The transcript is the story as the player reads it: tags and wait marks
