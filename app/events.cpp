@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
+#include "text/click_wait.h"
 #include "text/text_window.h"
 
 namespace {
@@ -27,6 +28,7 @@ void handleCharacter(Engine& e, int32_t ch) {
   if (ch == ' ' || ch == '\r') {
     in.clicked = 1;
     ++in.clickCount;
+    storeClickValue(e, 1);
   }
 }
 
@@ -216,15 +218,18 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
       in.mouseX = ev.x;
       in.mouseY = ev.y;
       if (endsMode(e)) break;
+      // Every click completes a pending `lr_trap_value`, whoever waits for it.
       if (ev.button == 1) {
         in.clicked = 1;
         ++in.clickCount;
         in.lastClickX = ev.x;
         in.lastClickY = ev.y;
         stopVoiceOnClick(e);
+        storeClickValue(e, 1);
       } else {
         in.rightClicked = 1;
         ++in.rightClickCount;
+        storeClickValue(e, -1);
       }
       break;
     case plat::EventType::Wheel:

@@ -71,7 +71,9 @@ bool readDibHeader(const uint8_t* info, size_t size, DibHeader& h, std::string& 
       h.bitCount != 32) {
     return fail(reason, "unsupported bit count");
   }
-  if (h.compression != 0) return fail(reason, "compressed pictures are not supported");
+  const bool runLength = (h.compression == kDibRle8 && h.bitCount == 8) || (h.compression == kDibRle4 && h.bitCount == 4);
+  if (h.compression != kDibPlain && !runLength) return fail(reason, "unsupported compression");
+  if (runLength && rawHeight < 0) return fail(reason, "a run-length picture stored top-down");
   h.topDown = rawHeight < 0;
   h.height = h.topDown ? -rawHeight : rawHeight;
   h.colours = coloursUsed ? coloursUsed : uint32_t(paletteCountFor(h.bitCount));
@@ -94,6 +96,72 @@ void decodeDibPixels(const DibHeader& h, const uint8_t* palette, const uint8_t* 
   }
 }
 
+namespace {
+
+// Where the next decoded pixel of a run-length picture goes: x from the
+// left, y rows from the bottom (the file's order and ours). Pixels past the
+// right edge are dropped; x never grows past the width.
+struct RunCursor {
+  Bitmap* out = nullptr;  // an 8-bit picture of the header's size
+  int32_t x = 0;          // column of the next pixel, at most the width
+  int32_t y = 0;          // row from the bottom
+
+  void put(uint32_t index) {
+    if (x >= out->width) return;
+    if (y < out->height) out->pixels[size_t(y) * size_t(out->stride) + size_t(x)] = uint8_t(index);
+    ++x;
+  }
+};
+
+// The index of pixel i of a run or literal: a byte each (RLE8), or the high
+// then the low nibble of byte i / 2 (RLE4).
+uint32_t runIndex(const uint8_t* bytes, uint32_t i, bool rle4) {
+  if (!rle4) return bytes[i];
+  const uint8_t b = bytes[i / 2];
+  return i % 2 ? b & 15 : b >> 4;
+}
+
+// Decodes RLE8 / RLE4 data (`size` bytes at `data`) into an 8-bit picture.
+// Codes: a count n > 0 repeats the next byte (RLE4: its two nibbles in
+// turn); 0,0 ends the line, 0,1 the picture, 0,2,dx,dy skips; 0,n with n ≥ 3
+// is n literal pixels padded to a 16-bit boundary. Pixels never written stay
+// index 0; runs past the right edge are cut there. Data that stops before
+// the end code or the last row is damaged.
+bool decodeRunLength(const DibHeader& h, const uint8_t* data, size_t size, Bitmap& out, std::string& reason) {
+  const bool rle4 = h.compression == kDibRle4;
+  RunCursor at{&out};
+  size_t p = 0;
+  while (at.y < h.height) {
+    if (size - p < 2) return fail(reason, "BMP: run-length data cut short");
+    const uint32_t count = data[p], value = data[p + 1];
+    p += 2;
+    if (count > 0) {
+      const uint8_t pair[2] = {uint8_t(value), uint8_t(value)};
+      for (uint32_t i = 0; i < count && at.x < h.width; ++i) at.put(runIndex(pair, i % 2, rle4));
+      continue;
+    }
+    if (value == 0) {
+      at.x = 0;
+      ++at.y;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (size - p < 2) return fail(reason, "BMP: run-length data cut short");
+      at.x = std::min(at.x + int32_t(data[p]), h.width);
+      at.y += int32_t(data[p + 1]);
+      p += 2;
+    } else {
+      const size_t bytes = rle4 ? (value + 1) / 2 : value;
+      if (size - p < bytes) return fail(reason, "BMP: run-length data cut short");
+      for (uint32_t i = 0; i < value && at.x < h.width; ++i) at.put(runIndex(data + p, i, rle4));
+      p = std::min(size, p + bytes + bytes % 2);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool decodeBmp(const uint8_t* bytes, size_t size, Bitmap& out, std::string& reason) {
   const size_t headers = size_t(kBmpFileHeaderSize + kBmpInfoHeaderSize);
   if (bytes == nullptr || size < headers) return fail(reason, "BMP: file shorter than its headers");
@@ -105,8 +173,16 @@ bool decodeBmp(const uint8_t* bytes, size_t size, Bitmap& out, std::string& reas
   const uint64_t paletteBytes = uint64_t(h.colours) * 4;
   const uint64_t pixelBytes = dibStride(h.width, h.bitCount) * uint64_t(h.height);
   if (paletteBytes > size - headers) return fail(reason, "BMP: palette runs past the end of the data");
-  if (pixelBytes > size - headers - paletteBytes) return fail(reason, "BMP: pixels run past the end of the data");
   const uint8_t* palette = bytes + headers;
+  const size_t dataBytes = size - headers - size_t(paletteBytes);
+  if (h.compression != kDibPlain) {
+    if (int64_t(h.width) * h.height > kMaxRunLengthPixels) return fail(reason, "BMP: run-length picture too large");
+    // Drawn like any 8-bit picture: RLE4 indexes take a byte each too.
+    createBitmap(out, h.width, h.height, 8);
+    std::memcpy(out.palette.data(), palette, std::min<size_t>(h.colours, size_t(out.paletteCount)) * 4);
+    return decodeRunLength(h, palette + paletteBytes, dataBytes, out, reason);
+  }
+  if (pixelBytes > dataBytes) return fail(reason, "BMP: pixels run past the end of the data");
   decodeDibPixels(h, palette, palette + paletteBytes, out);
   return true;
 }

@@ -13,6 +13,14 @@
 constexpr int32_t kMaxBitmapSide = 32767;
 constexpr int32_t kBmpFileHeaderSize = 14;
 constexpr int32_t kBmpInfoHeaderSize = 40;
+// The compression field of a DIB: plain rows, or run-length coded 8-bit and
+// 4-bit pixels (old games ship both).
+constexpr uint32_t kDibPlain = 0;
+constexpr uint32_t kDibRle8 = 1;
+constexpr uint32_t kDibRle4 = 2;
+// A few bytes of run-length data may claim any size (a line end or the
+// picture end blanks the rest), so such pictures are bounded by area.
+constexpr int64_t kMaxRunLengthPixels = int64_t(1) << 25;
 
 struct Bitmap {
   int32_t width = 0;         // pixels
@@ -41,13 +49,15 @@ struct DibHeader {
   int32_t height = 0;        // always positive
   bool topDown = false;      // a negative height in the file: rows stored from the top
   int32_t bitCount = 0;      // 1, 4, 8, 16, 24 or 32
-  uint32_t compression = 0;  // 0 plain
+  uint32_t compression = 0;  // kDibPlain, or kDibRle8 / kDibRle4 with their depth
   uint32_t colours = 0;      // palette entries that follow the header
 };
 
 // Reads and checks an info header at `info` (`size` bytes available): a
-// known bit count, sides within kMaxBitmapSide, no compression. False with
-// a reason otherwise.
+// known bit count, sides within kMaxBitmapSide, no compression other than
+// RLE8 on an 8-bit and RLE4 on a 4-bit bottom-up picture. False with a
+// reason otherwise. (decodeDibPixels reads plain pixels only: a caller that
+// does not decode run-length data refuses a compressed header.)
 bool readDibHeader(const uint8_t* info, size_t size, DibHeader& header, std::string& reason);
 // The palette index of pixel x in a row of a 1-, 4- or 8-bit picture.
 inline uint32_t paletteIndexAt(const uint8_t* row, int32_t x, int32_t bitCount) {
@@ -64,7 +74,8 @@ uint64_t dibStride(int32_t width, int32_t bitCount);
 void decodeDibPixels(const DibHeader& header, const uint8_t* palette, const uint8_t* pixels, Bitmap& out);
 // A BMP file image: file header at 0, info header at 14, palette at 54,
 // pixels right after the palette (the file header's pixel offset is not
-// consulted). Every read is bounded by `size`; false with a reason.
+// consulted). Run-length pictures (RLE8, RLE4) become 8-bit palette
+// pictures. Every read is bounded by `size`; false with a reason.
 bool decodeBmp(const uint8_t* bytes, size_t size, Bitmap& out, std::string& reason);
 // A 24-bit picture as a BMP file image (the one BMP writer).
 void encodeBmp(const Bitmap& b, std::vector<uint8_t>& bmp);

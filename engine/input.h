@@ -31,3 +31,7 @@ struct InputState {
 bool skipKeyHeld(const InputState& in);
 // Skip mode is on or the skip key is held.
 bool skipping(const InputState& in);
+// Takes the left-button releases still waiting in the queue away unseen (the
+// pointer keeps their position): they belong to what came before a timed
+// wait or a trap. The click flags already set stay as they are.
+void discardPendingReleases(InputState& in);

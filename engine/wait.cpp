@@ -20,18 +20,12 @@ WaitEnd waitUntil(Engine& e, uint32_t deadline) {
 }
 
 WaitEnd timedWait(Engine& e, int32_t ms, bool clickable) {
-  // A click already queued belongs to what came before the wait.
-  plat::InputEvent release;
-  while (plat::takeEvent(plat::EventType::ButtonUp, 1, release)) {
-    e.input.mouseX = release.x;
-    e.input.mouseY = release.y;
-  }
-  e.input.clicked = 0;
+  // A click already queued belongs to what came before the wait. The flags
+  // stay: a trap after the wait still sees a click made during it.
+  discardPendingReleases(e.input);
   WaitRequest r;
   r.reasons = kWaitTime | kWaitEnter | (clickable ? kWaitClick | kWaitSkip : 0u);
   r.deadline = plat::nowMs() + uint32_t(std::max(ms, 0));
   r.sliceMs = kTimedWaitSliceMs;
-  WaitEnd end = waitFor(e, r);
-  if (end == WaitEnd::Click) e.input.clicked = 0;
-  return end;
+  return waitFor(e, r);
 }

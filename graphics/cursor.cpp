@@ -22,6 +22,7 @@ bool decodeDib(const uint8_t* d, size_t size, CursorImage& out, std::string& rea
   if (size < 40 || le32(d) < 40) return reason = "the cursor picture has no bitmap header", false;
   DibHeader h;
   if (!readDibHeader(d, size, h, reason)) return reason = "the cursor picture: " + reason, false;
+  if (h.compression != kDibPlain) return reason = "the cursor picture is run-length compressed", false;
   h.height /= 2;  // the XOR picture and the AND mask below it
   if (h.topDown || h.height <= 0 || h.width > kMaxCursorSide || h.height > kMaxCursorSide) {
     return reason = "the cursor picture has an impossible size", false;

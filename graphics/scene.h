@@ -92,6 +92,10 @@ int32_t humanPosition(const Engine& e, int32_t position);
 // dirties the whole screen).
 void addSpriteDirty(Engine& e, int32_t n);
 
+// A sprite number 0..999 read from the script (or -1 when `allowAll`);
+// others are reported, since the table has no slot for them.
+int32_t readSpriteNumber(Engine& e, bool allowAll = false);
+
 // The scene commands.
 struct CommandGroup;
 extern const CommandGroup kSceneCommands;

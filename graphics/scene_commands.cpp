@@ -1,5 +1,6 @@
-// The scene commands: background, standing characters, sprites, text
-// sprites and the settings of the composition order.
+// The scene commands: background, standing characters, sprites and the
+// settings of the composition order. (Text sprites are typeset by the text
+// subsystem: text/text_sprite.cpp.)
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -11,8 +12,13 @@
 #include "graphics/image.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
-#include "platform/encoding.h"
 #include "platform/platform.h"
+
+int32_t readSpriteNumber(Engine& e, bool allowAll) {
+  const int32_t n = readNumber(e);
+  if ((n >= 0 && n < kMaxSprites) || (allowAll && n == -1)) return n;
+  reportErrorf(e, "エラー", "スプライト番号%dは使えません。（0～999）", n);
+}
 
 namespace {
 
@@ -24,14 +30,6 @@ void dirtyWholeScreen(Engine& e) { addDirtyRect(e.screen, 0, 0, e.screen.width -
 
 int32_t clampCoordinate(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kMaxCoordinate, kMaxCoordinate)); }
 int32_t clampAlpha(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, 255)); }
-
-// A sprite number 0..999 (or -1 when `allowAll`); others are refused, since
-// the table has no slot for them.
-int32_t readSpriteNumber(Engine& e, bool allowAll = false) {
-  const int32_t n = readNumber(e);
-  if ((n >= 0 && n < kMaxSprites) || (allowAll && n == -1)) return n;
-  reportErrorf(e, "エラー", "スプライト番号%dは使えません。（0～999）", n);
-}
 
 // A character position given as a letter (or a string holding one): 0 left,
 // 1 centre, 2 right, 3 all ('a'), -1 anything else.
@@ -422,177 +420,6 @@ void cmdGetwindowsize(Engine& e) {
   h = e.screen.height;
 }
 
-// ---- text sprites
-
-// The layout a text sprite is typeset with.
-struct TextSpriteLayout {
-  int32_t columns = 1, rows = 1;         // full-width characters per row, rows
-  int32_t glyphWidth = 0, glyphHeight = 0;
-  int32_t pitchX = 0, pitchY = 0;        // glyph size + spacing
-  int32_t bold = 0, shadow = 0;
-};
-
-// Splits CP932 text into rows of at most `columns` full-width characters
-// (a one-byte character counts half), never inside a two-byte character.
-std::vector<std::string> splitRows(const std::string& text, int32_t columns, int32_t rows) {
-  std::vector<std::string> out(1);
-  const size_t limit = size_t(columns) * 2;
-  for (size_t i = 0; i < text.size();) {
-    const uint8_t c = uint8_t(text[i]);
-    const size_t n = plat::isLeadByte(c) && i + 1 < text.size() ? 2 : 1;
-    if (out.back().size() + n > limit) {
-      if (int32_t(out.size()) == rows) break;
-      out.emplace_back();
-    }
-    out.back().append(text, i, n);
-    i += n;
-  }
-  return out;
-}
-
-// Builds sprite `s`'s picture: one alpha cell per colour holding the text
-// rows, each row drawn by the text-image renderer, with a 1-pixel margin.
-void buildTextSprite(Engine& e, Surface& s, const std::string& text, const TextSpriteLayout& L,
-                     const std::vector<uint32_t>& colours) {
-  TextImageFont font = e.images.textFont;
-  font.bold = L.bold;
-  font.shadow = L.shadow;
-  const int32_t shadowX = L.shadow ? (font.shadowOffsetSet ? font.shadowDx : 1) : 0;
-  const int32_t shadowY = L.shadow ? (font.shadowOffsetSet ? font.shadowDy : 1) : 0;
-  const int64_t cellW = int64_t(L.columns) * L.pitchX + std::max(L.glyphWidth - L.pitchX, 0) + shadowX + 2;
-  const int64_t cellH = int64_t(L.rows) * L.pitchY + std::max(L.glyphHeight - L.pitchY, 0) + shadowY + 2;
-  const int64_t cells = int64_t(colours.size());
-  if (2 * cellW * cells > kMaxBitmapSide || cellH > kMaxBitmapSide || 2 * cellW * cells * cellH > kMaxDecodedPixels)
-    reportError(e, "エラー", "文字スプライトが大きすぎます。");
-  resetSurface(s);
-  createSurface(s, int32_t(2 * cellW * cells), int32_t(cellH), 24);
-  for (int64_t k = 0; k < cells; ++k)
-    fillSurface(s, int32_t((2 * k + 1) * cellW), 0, int32_t((2 * k + 2) * cellW), int32_t(cellH), 0xFFFFFF);
-  ImageTag t;
-  t.isText = true;
-  t.hasTextSize = true;
-  t.textWidth = L.glyphWidth;
-  t.textHeight = L.glyphHeight;
-  t.textSpacing = L.pitchX - L.glyphWidth;
-  t.colours = colours;
-  const std::vector<std::string> rows = splitRows(text, L.columns, L.rows);
-  for (size_t row = 0; row < rows.size(); ++row) {
-    Surface line;
-    std::string reason;
-    if (rows[row].empty() || !buildTextImage(font, t, rows[row], line, reason)) continue;
-    const int32_t lineW = line.bitmap.width / int32_t(2 * cells);
-    const int32_t w = std::min<int32_t>(lineW, int32_t(cellW) - 1), h = line.bitmap.height;
-    const int32_t y = 1 + int32_t(row) * L.pitchY;
-    for (int64_t k = 0; k < cells; ++k) {
-      copyBlock(s, int32_t(2 * k * cellW) + 1, y, w, h, line, int32_t(2 * k * lineW), 0);
-      copyBlock(s, int32_t((2 * k + 1) * cellW) + 1, y, w, h, line, int32_t((2 * k + 1) * lineW), 0);
-    }
-  }
-  s.transMode = kTransAlpha;
-  s.premultiplied = 1;
-  s.cellCount = int32_t(cells);
-  s.loopMode = 3;
-  s.cellInterval = int32_t(kNeverAdvances);
-  s.alpha = 255;
-  s.lastCellTime = plat::nowMs();
-}
-
-// The optional colour list that ends every text sprite command.
-std::vector<uint32_t> readTextSpriteColours(Engine& e) {
-  std::vector<uint32_t> colours;
-  while (followsComma(e)) {
-    const uint32_t c = uint32_t(readColorArgument(e));
-    if (int32_t(colours.size()) < kMaxTextImageColours) colours.push_back(c);
-  }
-  if (colours.empty()) colours.push_back(0xFFFFFF);
-  return colours;
-}
-
-int32_t readSize(Engine& e, int32_t low, int32_t high) {
-  expectComma(e);
-  return std::clamp(readNumber(e), low, high);
-}
-
-void finishTextSprite(Engine& e, int32_t n, const std::string& text, int32_t x, int32_t y, bool visible,
-                      const TextSpriteLayout& L) {
-  const std::vector<uint32_t> colours = readTextSpriteColours(e);
-  hideWindowLayer(e, WindowHide::ForScene);
-  SpriteSlot& s = e.scene.sprites[size_t(n)];
-  addVisibleSpriteDirty(e, n);
-  buildTextSprite(e, s.surface, text, L, colours);
-  s.tag = kTextSpriteTag;
-  s.x = clampCoordinate(x);
-  s.y = clampCoordinate(y);
-  s.visible = visible ? 1 : 0;
-  addVisibleSpriteDirty(e, n);
-}
-
-// The common head of every text sprite command: n, text, x, y.
-void readTextSpriteHead(Engine& e, int32_t& n, std::string& text, int32_t& x, int32_t& y) {
-  n = readSpriteNumber(e);
-  expectComma(e);
-  readString(e, text);
-  expectComma(e);
-  x = readNumber(e);
-  expectComma(e);
-  y = readNumber(e);
-}
-
-// Glyph width, height and the two spacings.
-void readGlyphLayout(Engine& e, TextSpriteLayout& L) {
-  L.glyphWidth = readSize(e, 1, kMaxTextImageGlyph);
-  L.glyphHeight = readSize(e, 1, kMaxTextImageGlyph);
-  L.pitchX = std::max(L.glyphWidth + readSize(e, -kMaxTextImageGlyph, kMaxTextImageGlyph), 1);
-  L.pitchY = std::max(L.glyphHeight + readSize(e, -kMaxTextImageGlyph, kMaxTextImageGlyph), 1);
-}
-
-// The text window's layout stands in until the text window provides its
-// own: the text-image font's size, one row as wide as the text.
-TextSpriteLayout windowLayout(const Engine& e, const std::string& text) {
-  const TextImageFont& f = e.images.textFont;
-  TextSpriteLayout L;
-  L.glyphWidth = f.glyphWidth;
-  L.glyphHeight = f.glyphHeight;
-  L.pitchX = std::max(f.pitchX, 1);
-  L.pitchY = std::max(f.glyphHeight, 1);
-  L.columns = std::max<int32_t>(int32_t((text.size() + 1) / 2), 1);
-  L.bold = f.bold;
-  L.shadow = f.shadow;
-  return L;
-}
-
-void stringSprite(Engine& e, bool visible) {
-  int32_t n, x, y;
-  std::string text;
-  readTextSpriteHead(e, n, text, x, y);
-  TextSpriteLayout L;
-  L.columns = readSize(e, 1, kMaxBitmapSide);
-  L.rows = readSize(e, 1, kMaxBitmapSide);
-  readGlyphLayout(e, L);
-  L.bold = readSize(e, 0, 1);
-  L.shadow = readSize(e, 0, 1);
-  finishTextSprite(e, n, text, x, y, visible, L);
-}
-
-void logSprite(Engine& e, bool visible, bool sized) {
-  int32_t n, x, y;
-  std::string text;
-  readTextSpriteHead(e, n, text, x, y);
-  TextSpriteLayout L = windowLayout(e, text);
-  if (sized) {
-    readGlyphLayout(e, L);
-    L.columns = std::max<int32_t>(int32_t((text.size() + 1) / 2), 1);
-  }
-  finishTextSprite(e, n, text, x, y, visible, L);
-}
-
-void cmdStrsp(Engine& e) { stringSprite(e, true); }
-void cmdStrsph(Engine& e) { stringSprite(e, false); }
-void cmdLogsp(Engine& e) { logSprite(e, true, false); }
-void cmdLogsph(Engine& e) { logSprite(e, false, false); }
-void cmdLogsp2(Engine& e) { logSprite(e, true, true); }
-void cmdLogsph2(Engine& e) { logSprite(e, false, true); }
-
 const CommandDef defs[] = {
     {"bg", cmdBg},
     {"ld", cmdLd},
@@ -617,12 +444,6 @@ const CommandDef defs[] = {
     {"getspsize", cmdGetspsize},
     {"getspmode", cmdGetspmode},
     {"getwindowsize", cmdGetwindowsize},
-    {"strsp", cmdStrsp},
-    {"strsph", cmdStrsph},
-    {"logsp", cmdLogsp},
-    {"logsph", cmdLogsph},
-    {"logsp2", cmdLogsp2},
-    {"logsph2", cmdLogsph2},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "interp/main_loop.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/commands.h"
 #include "engine/engine.h"
@@ -73,17 +74,29 @@ void appendFullWidthNumber(std::string& out, int32_t value) {
 }
 
 // Gathers one display line at scriptPos up to (not including) the line feed,
-// expanding embedded variables. Lines that do not fit the buffer are cut.
-void gatherTextLine(Engine& e, std::string& line) {
+// expanding embedded variables; a {} assignment goes on over line feeds to
+// its closing brace. `sources` gets, for every byte of the line, the script
+// position just after the text it came from. Lines that do not fit the
+// buffer are cut.
+void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources) {
   LoopState& L = e.loop;
   const char* text = e.script.bytes();
   constexpr size_t kLimit = size_t(kTextLineBufferSize) - 1;
   line.clear();
+  sources.clear();
   bool literal = false, cut = false;
   int32_t lineStart = L.scriptPos;
-  while (text[L.scriptPos] != '\n' && text[L.scriptPos] != '\0') {
+  // Where the script line holding an open `{` ended: a brace never closed
+  // is reported there, not at the end of the script.
+  int32_t braceLineEnd = -1;
+  size_t braceLineBytes = 0;
+  while (text[L.scriptPos] != '\0' && (literal || text[L.scriptPos] != '\n')) {
     size_t before = line.size();
     unsigned char c = (unsigned char)text[L.scriptPos];
+    if (literal && c == '\n' && braceLineEnd < 0) {
+      braceLineEnd = L.scriptPos;
+      braceLineBytes = line.size();
+    }
     if (literal) {
       line += char(c);
       ++L.scriptPos;
@@ -99,6 +112,7 @@ void gatherTextLine(Engine& e, std::string& line) {
     } else if (e.text.textGosubOn && (c == '@' || c == '\\')) {
       line += char(c);
       ++L.scriptPos;
+      sources.push_back(L.scriptPos);
       break;
     } else if (c == '$') {
       std::string value;
@@ -110,6 +124,7 @@ void gatherTextLine(Engine& e, std::string& line) {
       line += char(c);
       ++L.scriptPos;
     }
+    sources.resize(line.size(), L.scriptPos);
     if (line.size() > kLimit) {
       // Keep whole characters only.
       size_t keep = 0;
@@ -119,10 +134,16 @@ void gatherTextLine(Engine& e, std::string& line) {
         keep += step;
       }
       line.resize(std::max(keep, std::min(before, kLimit)));
+      sources.resize(line.size());
       cut = true;
       while (text[L.scriptPos] != '\n' && text[L.scriptPos] != '\0') ++L.scriptPos;
       break;
     }
+  }
+  if (literal && braceLineEnd >= 0 && !cut) {
+    line.resize(braceLineBytes);
+    sources.resize(braceLineBytes);
+    L.scriptPos = braceLineEnd;
   }
   if (cut) {
     LineInfo info = lineOf(e.script, lineStart);
@@ -227,7 +248,7 @@ void runCommand(Engine& e, RunMode mode, char* tokenBuffer) {
 
 // A display line: the tag routine first when one is set, else the line is
 // gathered and shown.
-void runDisplayLine(Engine& e, RunMode mode, std::string& line, bool& tagJustRan) {
+void runDisplayLine(Engine& e, RunMode mode, std::string& line, std::vector<int32_t>& sources, bool& tagJustRan) {
   LoopState& L = e.loop;
   const char* text = e.script.bytes();
   bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
@@ -242,10 +263,11 @@ void runDisplayLine(Engine& e, RunMode mode, std::string& line, bool& tagJustRan
   }
   if (mode == RunMode::Define) reportError(e, "定義ブロックエラー", "*defineブロックには、表示文はおけません。");
   tagJustRan = false;
-  gatherTextLine(e, line);
+  gatherTextLine(e, line, sources);
   if (e.text.linePageOn) line += '\\';
   else if (e.text.linePage2On) line += textCursorAboveLastLine(e) ? '@' : '\\';
-  showTextLine(e, line, 0);
+  sources.resize(line.size(), L.scriptPos);
+  showTextLine(e, line, 0, sources);
   if (L.restartFromMenu) resetToStart(e);
 }
 
@@ -264,8 +286,10 @@ void runMainLoop(Engine& e, RunMode mode) {
   skipSpaces(e);
   bool tagJustRan = false;
   std::string token, line;
+  std::vector<int32_t> lineSources;  // where each byte of `line` came from
   char tokenBuffer[kMaxTokenLength + 2];
   line.reserve(size_t(kTextLineBufferSize));
+  lineSources.reserve(size_t(kTextLineBufferSize));
   while (!L.resetRequested) {
     if (L.resetPending) {
       resetToStart(e);
@@ -281,7 +305,7 @@ void runMainLoop(Engine& e, RunMode mode) {
       checkRunLimits(e);
     }
     if (!isNameStart(c)) {
-      runDisplayLine(e, mode, line, tagJustRan);
+      runDisplayLine(e, mode, line, lineSources, tagJustRan);
       continue;
     }
     runCommand(e, mode, tokenBuffer);

@@ -105,24 +105,31 @@ TEST(ClickWait, ClickDuringTheLineShowsTheRestAtOnce) {
 }
 
 TEST(ClickWait, EveryTrapKindAndState) {
-  // %1 = 1 when the trap jumped, %2 counts statements run before it.
+  // %1 = 1 when the trap jumped, %2 counts statements run before it, %4 is
+  // what `lr_trap_value` stored.
   const char* body = "%s\nfor %%3 = 1 to 5\nwait 100\ninc %%2\nnext\nend\n*hit\nmov %%1,1\nend";
   const struct {
     const char* name;
     const char* setup;
     const char* input;
     int64_t jumped;
+    int64_t clickValue;
   } cases[] = {
-      {"trap, left click", "trap *hit", "click\n", 1},
-      {"trap, right click", "trap *hit", "rclick\n", 0},
-      {"lr_trap, right click", "lr_trap *hit", "rclick\n", 1},
-      {"r_trap, right click", "r_trap *hit", "rclick\n", 1},
-      {"r_trap, left click", "r_trap *hit", "click\n", 1},
-      {"trap off", "trap *hit\ntrap off", "click\n", 0},
-      {"trap stop holds the click", "trap *hit\ntrap stop", "click\n", 0},
-      {"timertrap", "timertrap *hit,250", "", 1},
-      {"timertrap stop", "timertrap *hit,250\ntimertrap stop", "", 0},
-      {"timertrap off", "timertrap *hit,250\ntimertrap off", "", 0},
+      {"trap, left click", "trap *hit", "click\n", 1, 0},
+      {"trap, right click", "trap *hit", "rclick\n", 0, 0},
+      {"lr_trap, right click", "lr_trap *hit", "rclick\n", 1, 0},
+      {"r_trap, right click", "r_trap *hit", "rclick\n", 1, 0},
+      {"r_trap, left click", "r_trap *hit", "click\n", 1, 0},
+      {"trap off", "trap *hit\ntrap off", "click\n", 0, 0},
+      {"trap stop holds the click", "trap *hit\ntrap stop", "click\n", 0, 0},
+      {"timertrap", "timertrap *hit,250", "", 1, 0},
+      {"timertrap stop", "timertrap *hit,250\ntimertrap stop", "", 0, 0},
+      {"timertrap off", "timertrap *hit,250\ntimertrap off", "", 0, 0},
+      {"timertrap off leaves click traps untested", "trap *hit\ntimertrap *hit,5000\ntimertrap off", "click\n", 0, 0},
+      {"lr_trap_value, right click during a wait", "lr_trap_value %4\nlr_trap *hit", "rclick\n", 1, -1},
+      {"lr_trap_value, left click during a wait", "lr_trap_value %4\nlr_trap *hit", "click\n", 1, 1},
+      {"a click during a wait fires the trap armed after it", "wait 1000\ntrap *hit", "click\n", 1, 0},
+      {"a click that ends !d fires the trap after the line", "trap *hit\nあ!d1000い", "wait 100\nclick\n", 1, 0},
   };
   for (const auto& c : cases) {
     char script[512];
@@ -130,6 +137,7 @@ TEST(ClickWait, EveryTrapKindAndState) {
     RunResult r = play("", script, std::string(kInGame) + c.input);
     ASSERT_EQ(r.status, 0) << c.name << r.err;
     EXPECT_EQ(num(r, 1), c.jumped) << c.name;
+    EXPECT_EQ(num(r, 4), c.clickValue) << c.name;
     if (c.jumped) {
       EXPECT_LT(num(r, 2), 5) << c.name;
     }
@@ -147,6 +155,27 @@ TEST(ClickWait, EveryTrapKindAndState) {
   EXPECT_EQ(num(r, 3), 0);
 }
 
+TEST(ClickWait, PageWaitCursorFollowsAPendingWritingDirection) {
+  // `tateyoko 1` in mid-page turns the page at its `\`, before the wait, so
+  // the page cursor stands beside the next cell in the new direction.
+  TempGame game;
+  testkit::writePicture(game.path("cur.bmp"), 16, 8, [](int32_t, int32_t) { return 0xFF0000u; });
+  game.write("0.txt", ";mode640\n*define\nsetcursor 1,\":c/2,100,0;cur.bmp\",0,0\ngame\n*start\n"
+                      "あい\ntateyoko 1\nう\\\nend\n");
+  RunResult r = runGame(game, {"--max-ms", "3000", "--screenshot", game.path("shot.bmp")});
+  ASSERT_EQ(r.status, 3) << "still in the page wait: " << r.err;
+  Surface shot;
+  ASSERT_TRUE(loadBmpFile(shot, game.path("shot.bmp")));
+  auto red = [&](int32_t x, int32_t y) {
+    const uint8_t* p = shot.bitmap.rowFromTop(y) + x * 3;
+    return p[2] == 255 && p[1] == 0 && p[0] == 0;
+  };
+  // Cell 1 of line 1: vertical x = 21 + (23 - 1 - 1) * 26, y = 16 + 28;
+  // the horizontal cell would be at x = 21 + 26.
+  EXPECT_TRUE(red(567 + 4, 44 + 4));
+  EXPECT_FALSE(red(47 + 4, 44 + 4));
+}
+
 TEST(ClickWait, ClickCommands) {
   RunResult r = play("", "lrclick\ngetret %1\nlrclick\ngetret %2\nclickpos %3,%4\nclickclear\nclickpos %5,%6",
                      std::string(kInGame) + "rclick\nclick\nclick 30 40\nrclick\nwait 50\nclick 7 8\n");
@@ -157,6 +186,11 @@ TEST(ClickWait, ClickCommands) {
   EXPECT_EQ(num(r, 4), 40);
   EXPECT_EQ(num(r, 5), 7) << "a right click does not end `click`";
   EXPECT_EQ(num(r, 6), 8);
+  // A click made during a `wait` answers the `lrclick` after it at once.
+  r = play("", "wait 1000\nresettimer\nlrclick\ngetret %1\ngettimer %2", std::string(kInGame) + "click\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(num(r, 1), 1);
+  EXPECT_EQ(num(r, 2), 0);
 }
 
 TEST(ClickWait, BadArgumentsAreReported) {

@@ -84,6 +84,34 @@ TEST(SceneCommands, PlacementAndState) {
   EXPECT_EQ(v["9"], 2);
 }
 
+TEST(SceneCommands, UnderlineAndNoterasemanReachTheCharacters) {
+  // `underline` is the characters' bottom edge; `noteraseman` keeps them on
+  // screen while `allsphide` hides the sprites. %1 gets the character's top.
+  const struct {
+    const char* name;
+    const char* define;
+    int32_t top;
+    uint32_t centre;  // the pixel at the character's centre, 0xRRGGBB
+  } cases[] = {
+      {"default", "", 460, 0xFFFFFF},
+      {"underline 300", "underline 300", 280, 0xFFFFFF},
+      {"noteraseman", "noteraseman", 460, 0x102030},
+  };
+  for (const auto& c : cases) {
+    TempGame game;
+    testkit::writePicture(game.path("man.bmp"), 30, 20, [](int32_t, int32_t) { return 0x102030u; });
+    game.write("0.txt", std::string("*define\n") + c.define +
+                            "\ngame\n*start\nbg white,1\nld c,\":c;man.bmp\",1\nallsphide\nprint 1\nend\n");
+    const testkit::RunResult run = runGame(game, {"--screenshot", game.path("shot.bmp")});
+    ASSERT_EQ(run.status, 0) << c.name << run.err;
+    EXPECT_EQ(run.state["scene"]["characters"][1]["y"], c.top) << c.name;
+    Surface shot;
+    ASSERT_TRUE(loadBmpFile(shot, game.path("shot.bmp"))) << c.name;
+    const uint8_t* p = shot.bitmap.rowFromTop(c.top + 10) + 320 * 3;
+    EXPECT_EQ(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], c.centre) << c.name;
+  }
+}
+
 TEST(SceneCommands, MspAlphaArithmetic) {
   TempGame game;
   testkit::writePicture(game.path("p.bmp"), 8, 8, [](int32_t, int32_t) { return 0u; });

@@ -194,7 +194,7 @@ TEST(BmpLoad, LyingOrDamagedHeadersFailCleanly) {
       {"coloursUsedPastEnd", 0, {{46, 300}}, {}},
       {"bitCountSeven", 0, {}, {{28, 7}}},
       {"bitCountZero", 0, {}, {{28, 0}}},
-      {"runLengthCompressed", 0, {{30, 1}}, {}},
+      {"runLengthWithoutEndCode", 0, {{30, 1}}, {}},
       {"bitFields", 0, {{30, 3}}, {}},
   };
   for (const Case& c : cases) {
@@ -216,6 +216,80 @@ TEST(BmpLoad, LyingOrDamagedHeadersFailCleanly) {
   Surface s;
   EXPECT_TRUE(loadBmpMemory(s, padded.data(), padded.size()));
   EXPECT_FALSE(loadBmpMemory(s, nullptr, 0));
+}
+
+// A run-length BMP: the headers of `spec` (its rows unused) with `data`
+// right after the palette.
+std::vector<uint8_t> writeRunLengthBmp(BmpSpec spec, const std::vector<uint8_t>& data) {
+  spec.rows.clear();
+  std::vector<uint8_t> out = writeBmp(spec);
+  out.resize(54 + spec.palette.size());
+  out.insert(out.end(), data.begin(), data.end());
+  put32(out, 2, uint32_t(out.size()));
+  return out;
+}
+
+TEST(BmpLoad, DecodesRunLengthPictures) {
+  // Data lists the bottom row first, as the files do; `rows` are the
+  // expected indexes from the top. Empty `rows`: the file is refused.
+  struct Case {
+    const char* name;
+    int32_t bitCount, width, height;
+    std::vector<uint8_t> data;
+    std::vector<std::vector<uint8_t>> rows;
+  };
+  const Case cases[] = {
+      {"rle8 runs, a padded literal, line and picture ends", 8, 4, 2,
+       {3, 5, 1, 7, 0, 0, 0, 3, 1, 2, 3, 0, 1, 4, 0, 1}, {{1, 2, 3, 4}, {5, 5, 5, 7}}},
+      {"rle8 delta skips right and up", 8, 4, 3, {1, 6, 0, 2, 2, 1, 1, 8, 0, 1},
+       {{0, 0, 0, 0}, {0, 0, 0, 8}, {6, 0, 0, 0}}},
+      {"rle4 run alternates its two nibbles", 4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
+      {"rle4 literal of odd length, padded", 4, 5, 2, {0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 2, 0xAB, 0, 1},
+       {{10, 11, 0, 0, 0}, {3, 4, 5, 6, 7}}},
+      {"a run past the right edge is cut there", 8, 2, 1, {5, 9, 0, 1}, {{9, 9}}},
+      {"the last line end finishes the picture", 8, 2, 1, {2, 3, 0, 0}, {{3, 3}}},
+      {"a delta past the top finishes it", 8, 2, 2, {1, 1, 0, 2, 0, 9}, {{0, 0}, {1, 0}}},
+      {"a literal cut short", 8, 4, 1, {0, 4, 1, 2}, {}},
+      {"a delta cut short", 8, 4, 1, {0, 2, 1}, {}},
+      {"no end code", 8, 4, 1, {1, 1}, {}},
+      {"empty data", 4, 4, 1, {}, {}},
+      {"a few bytes claiming a huge picture", 8, 8192, 8192, {0, 1}, {}},
+  };
+  for (const Case& c : cases) {
+    BmpSpec spec;
+    spec.width = c.width, spec.height = c.height, spec.bitCount = c.bitCount;
+    spec.compression = c.bitCount == 8 ? 1 : 2;
+    spec.coloursUsed = 16;
+    for (int i = 0; i < 16; ++i) spec.palette.insert(spec.palette.end(), {uint8_t(i), uint8_t(i * 2), uint8_t(i * 3), 0});
+    const std::vector<uint8_t> file = writeRunLengthBmp(spec, c.data);
+    Surface s;
+    std::string reason;
+    const bool loaded = loadBmpMemory(s, file.data(), file.size(), &reason);
+    if (c.rows.empty()) {
+      EXPECT_FALSE(loaded) << c.name;
+      EXPECT_FALSE(reason.empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(loaded) << c.name << ": " << reason;
+    EXPECT_EQ(s.bitmap.bitCount, 8) << c.name;
+    EXPECT_EQ(s.bitmap.paletteCount, 256) << c.name;
+    EXPECT_EQ(s.bitmap.palette[4 * 15 + 2], 45) << c.name;
+    for (int32_t y = 0; y < c.height; ++y) {
+      const uint8_t* row = s.bitmap.rowFromTop(y);
+      EXPECT_EQ(std::vector<uint8_t>(row, row + c.width), c.rows[size_t(y)]) << c.name << ", row " << y;
+    }
+  }
+  // The depth must match the coding, and run-length rows are never top-down.
+  BmpSpec wrongDepth;
+  wrongDepth.width = 2, wrongDepth.height = 1, wrongDepth.bitCount = 4, wrongDepth.compression = 1;
+  wrongDepth.coloursUsed = 1, wrongDepth.palette = {0, 0, 0, 0};
+  BmpSpec topDown = wrongDepth;
+  topDown.height = -1, topDown.bitCount = 8;
+  for (const BmpSpec* spec : {&wrongDepth, &topDown}) {
+    const std::vector<uint8_t> file = writeRunLengthBmp(*spec, {2, 1, 0, 1});
+    Surface s;
+    EXPECT_FALSE(loadBmpMemory(s, file.data(), file.size())) << spec->bitCount;
+  }
 }
 
 TEST(BmpLoad, FromFile) {

@@ -90,11 +90,43 @@ TEST_F(TextOutputTest, FullLinesBreakAndWaitMarksKeepOrClearThePage) {
   EXPECT_TRUE(e().text.pageLines.empty());
   EXPECT_EQ(e().text.window.line, 0) << "a page end leaves no line break behind";
   EXPECT_EQ(inkIn(0, 0, 640, 480), 0u);
-  // The last cell of the last line may be filled when a page end follows.
-  ASSERT_FALSE(show("あいうえかきくけさしすせ\\").raised);
+  // Filling the last cell of the last line breaks the line past the page,
+  // even when a page end would follow.
+  testkit::Report full = show("あいうえかきくけさしすせ\\");
+  EXPECT_TRUE(full.raised);
+  EXPECT_EQ(full.message, cp932("文字が枠をはみ出してしまいました。"));
+  ASSERT_FALSE(command("textclear", "").raised);
   ASSERT_FALSE(show("ab/").raised);
   ASSERT_FALSE(show("cd").raised);
   EXPECT_EQ(e().text.pageLines, (std::vector<std::string>{"abcd"})) << "/ continues the line";
+}
+
+TEST_F(TextOutputTest, LinesOutsideThePageAreDrawnWhereTheWindowHoldsThem) {
+  // Two lines of 28 pixels from y 40; the window rectangle goes down to 200.
+  ASSERT_FALSE(command("setwindow", "10,40,5,2,20,20,0,8,0,0,0,#ffffff,0,0,639,200").raised);
+  const struct {
+    const char* name;
+    int line;
+    int y;  // top of the cell; -1: outside the window, reported
+  } cases[] = {
+      {"the line above the first", -1, 12},
+      {"a line below the last", 3, 124},
+      {"a line past the window's bottom", 6, -1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(command("textclear", "").raised);
+    ASSERT_FALSE(command("locate", "0," + std::to_string(c.line)).raised);
+    testkit::Report r = show("あ");
+    if (c.y < 0) {
+      EXPECT_TRUE(r.raised) << c.name;
+      EXPECT_EQ(r.title, "エラー！") << c.name;
+      EXPECT_EQ(r.message, cp932("文字がウィンドウからはみ出ました")) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(r.raised) << c.name << ": " << r.title;
+    EXPECT_GT(inkIn(10, c.y, 20, 20), 0u) << c.name;
+    EXPECT_EQ(e().text.window.line, c.line + 1) << c.name << ": the line ended";
+  }
 }
 
 TEST_F(TextOutputTest, ColourTagsTintTheTextLayer) {
@@ -149,7 +181,7 @@ TEST_F(TextOutputTest, SpeedTagsSetThePerCharacterDelay) {
 }
 
 TEST_F(TextOutputTest, TextButtonsAreRecordedWithTheirRectangles) {
-  ASSERT_FALSE(command("setwindow", "10,20,4,3,20,20,0,4,0,0,0,#ffffff,0,0,639,479").raised);
+  ASSERT_FALSE(command("setwindow", "10,20,4,4,20,20,0,4,0,0,0,#ffffff,0,0,639,479").raised);
   ASSERT_FALSE(command("textbtnstart", "7").raised);
   ASSERT_FALSE(command("textclear", "").raised);
   ASSERT_FALSE(show("<あい>う<5え><か>").raised);
@@ -206,6 +238,9 @@ TEST_F(TextOutputTest, BadDisplayTextIsReported) {
        "エラー！", "文字がウィンドウからはみ出ました"},
       {"page full", "setwindow 10,20,4,2,20,20,0,4,0,0,0,#ffffff,0,0,639,479", "あいうえかきくけさ", "エラー",
        "文字が枠をはみ出してしまいました。"},
+      {"last cell of the last line", "setwindow 10,20,4,2,20,20,0,4,0,0,0,#ffffff,0,0,639,479", "あいうえかきくけ\\",
+       "エラー", "文字が枠をはみ出してしまいました。"},
+      {"cell above the window", "locate 0,-2", "あ", "エラー！", "文字がウィンドウからはみ出ました"},
       {"end of line on the last line", "setwindow 10,20,4,2,20,20,0,4,0,0,0,#ffffff,0,0,639,479", "あいうえかき",
        "エラー", "文字が枠をはみ出してしまいました。"},
   };
@@ -322,6 +357,44 @@ TEST(TextOutputGame, TextgosubRunsInPlaceOfTheWaits) {
   EXPECT_EQ(r.state["numVars"].value("3", 0), 1) << "one of the two was a page end";
   EXPECT_EQ(r.state["text"]["page"], "") << "texec cleared the page after the page end";
   EXPECT_EQ(r.state["text"]["line"], 0);
+}
+
+TEST(TextOutputGame, ClickstrHookReturnsJustAfterTheCharacter) {
+  // The hook stands in for the wait after 。; the script goes on after the
+  // 。 itself, however long the gathered line around it has grown.
+  const struct {
+    const char* name;
+    const char* setup;
+    const char* line;
+    int hooks;         // waits the line ran
+    const char* page;  // the page afterwards
+  } cases[] = {
+      {"a variable expanded after the character", "", "あ。$5", 1, "あ。abcdefgh"},
+      {"a page mark appended by linepage", "linepage\n", "あ。いう", 2, ""},
+  };
+  for (const auto& c : cases) {
+    TempGame game;
+    std::string body = std::string(c.setup) + "textgosub *hook\nmov $5,\"abcdefgh\"\n" + c.line +
+                       "\nmov %5,%1\nend\n*hook\ninc %1\nif %1 > 9 end\ntexec\nreturn";
+    testkit::RunResult r = play(game, "clickstr \"。\",0", body);
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.state["numVars"].value("5", 0), c.hooks) << c.name;
+    EXPECT_EQ(r.state["text"]["page"], c.page) << c.name;
+  }
+}
+
+TEST(TextOutputGame, InlineAssignmentMaySpanLines) {
+  TempGame game;
+  testkit::RunResult r = play(game, "", "あ{%1,5,\n\t$2,いろは\n  }い\nmov %3,%1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.state["numVars"].value("3", 0), 5);
+  EXPECT_EQ(r.state["strVars"].value("2", ""), "いろは");
+  EXPECT_EQ(r.state["text"]["page"], "あい");
+  // A brace never closed is reported on its own line, not at the script's end.
+  r = play(game, "", "あ{%1,5\nい\nう");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.message, "表示文中の{}の指定が間違っています。");
+  EXPECT_NE(r.err.find("0.txt line:6"), std::string::npos) << r.err;
 }
 
 // The transcript is the story as the player reads it: tags and wait marks

@@ -181,6 +181,47 @@ TEST_F(TextWindowTest, EraseModesDecideWhoTakesTheWindowOff) {
   EXPECT_EQ(e().scene.window.eraseModeKeep, 1);
 }
 
+TEST_F(TextWindowTest, EraseModeTwoKeepsTheWindowThroughCharacterChanges) {
+  std::string bmp = bmpFile(20, 40);
+  std::ofstream(game_.path("c.bmp"), std::ios::binary).write(bmp.data(), std::streamsize(bmp.size()));
+  const struct {
+    const char* command;
+    const char* args;
+    int visible;  // the window after it
+  } cases[] = {
+      {"ld", "c,\"c.bmp\",0", 1},
+      {"tal", "c,128,0", 1},
+      {"cl", "a,0", 1},
+      {"bg", "black,0", 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ASSERT_FALSE(command("erasetextwindow", "2").raised);
+    ASSERT_FALSE(command(c.command, c.args).raised) << c.command;
+    EXPECT_EQ(e().scene.window.windowVisible, c.visible) << c.command;
+  }
+}
+
+TEST_F(TextWindowTest, WindowChipsComeAndGoWithTheWindow) {
+  std::string bmp = bmpFile(8, 8);
+  std::ofstream(game_.path("chip.bmp"), std::ios::binary).write(bmp.data(), std::streamsize(bmp.size()));
+  // The chip lies above the window: it is shown and taken away with it all the same.
+  ASSERT_FALSE(command("setwindow", "21,300,23,5,26,26,0,4,0,1,1,#ffffff,0,280,639,479").raised);
+  ASSERT_FALSE(command("lsp", "5,\":c;chip.bmp\",600,10").raised);
+  ASSERT_FALSE(command("lsp", "6,\":c;chip.bmp\",600,30").raised);
+  ASSERT_FALSE(command("windowchip", "5").raised);
+  e().scene.window.windowVisible = 1;
+  auto blue = [&] { return e().screen.displaySurface.bitmap.rowFromTop(14)[604 * 3]; };
+  ASSERT_FALSE(command("textoff", "").raised);
+  EXPECT_EQ(e().scene.sprites[5].visible, 0);
+  EXPECT_EQ(e().scene.sprites[6].visible, 1) << "not a window chip";
+  EXPECT_EQ(blue(), 0) << "the chip is gone from the screen";
+  ASSERT_FALSE(command("texton", "").raised);
+  EXPECT_EQ(e().scene.sprites[5].visible, 1);
+  EXPECT_EQ(e().scene.window.windowVisible, 1);
+  EXPECT_EQ(blue(), 0x80) << "the chip is back on the screen";
+}
+
 // ---- golden frames
 
 void expectGoldenFrame(Engine& e, const std::string& name) {

@@ -142,10 +142,7 @@ bool clickWaitTurn(Engine& e, void* context) {
     savePersistentData(e);
     run.savedPersistent = true;
   }
-  if (run.kind != CursorKind::None && !e.text.autoclickOn && e.input.rightClicked) {
-    storeClickValue(e, -1);
-    e.input.rightClicked = 0;
-  }
+  if (run.kind != CursorKind::None && !e.text.autoclickOn && e.input.rightClicked) e.input.rightClicked = 0;
   animateCursor(e, run.cursor);
   return false;
 }
@@ -181,10 +178,7 @@ bool waitClick(Engine& e, CursorKind kind) {
     r.autoDelayMs = automaticDelay(e);
   }
   WaitEnd end = waitFor(e, r);
-  if (end == WaitEnd::Click) {
-    storeClickValue(e, 1);
-    in.clicked = 0;
-  }
+  if (end == WaitEnd::Click) in.clicked = 0;
   // The click sound: the second `clickvoice` for a page wait, the first otherwise.
   if (end != WaitEnd::Reset && !in.skipMode) playSystemVoice(e, e.sound.clickVoices[kind == CursorKind::Page ? 1 : 0]);
   endCursor(e, run.cursor);
@@ -200,18 +194,19 @@ void cmdClick(Engine& e) {
 }
 
 // lrclick: waits for either button; getret gives 1 for left, 0 for right.
+// A click made before it (during a timed wait, say) answers it at once.
 void cmdLrclick(Engine& e) {
   InputState& in = e.input;
-  in.clicked = in.rightClicked = 0;
-  WaitEnd end = WaitEnd::Click;
-  if (!in.answerClicks) {
+  WaitEnd end = in.clicked ? WaitEnd::Click : WaitEnd::RightClick;
+  if (in.answerClicks) {
+    end = WaitEnd::Click;
+    storeClickValue(e, 1);
+  } else if (!in.clicked && !in.rightClicked) {
     WaitRequest r;
     r.reasons = kWaitClick | kWaitRightClick;
     end = waitFor(e, r);
   }
-  bool left = end == WaitEnd::Click;
-  e.vars.returnNumber = left ? 1 : 0;
-  if (end != WaitEnd::Reset) storeClickValue(e, left ? 1 : -1);
+  e.vars.returnNumber = end == WaitEnd::Click ? 1 : 0;
   in.clicked = in.rightClicked = 0;
 }
 
@@ -300,7 +295,9 @@ void setTrap(Engine& e, std::optional<TrapKind> kind, std::optional<bool> skip) 
     T.timerTrapOn = 0;
     if (kind) T.trapKind = *kind;
     if (skip) T.trapSkip = *skip;
-    e.input.clicked = e.input.rightClicked = 0;
+    // Clicks still queued are dropped; a click already taken (during a
+    // `wait` just before) fires the trap at the next statement.
+    discardPendingReleases(e.input);
   } else if (word == "off") {
     T.trapLabel.clear();
   } else if (word == "stop") {
@@ -329,6 +326,7 @@ void checkTraps(Engine& e) {
     if (queued) {
       in.mouseX = release.x;
       in.mouseY = release.y;
+      storeClickValue(e, 1);  // taken here, it never reaches the event handling
     }
     bool fires = queued || (T.trapSkip && in.skipMode) || in.clicked ||
                  (in.rightClicked && T.trapKind != TrapKind::Left);
@@ -368,8 +366,9 @@ void cmdTimertrap(Engine& e) {
     T.timerTrapDeadline = plat::nowMs() + uint32_t(ms);
     T.timerTrapOn = 1;
   } else if (word == "off") {
+    // Only the label goes: click traps stay untested until a click trap is
+    // armed again.
     T.timerTrapLabel.clear();
-    T.timerTrapOn = 0;
   } else if (word == "stop") {
     T.timerTrapState = TrapArm::Stopped;
   } else {

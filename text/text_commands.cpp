@@ -1,5 +1,5 @@
 // The command table of the text subsystem: window and fonts, text output,
-// click waits, traps and cursors.
+// text sprites, click waits, traps and cursors.
 #include "engine/commands.h"
 #include "text/text_commands.h"
 
@@ -24,6 +24,9 @@ const CommandDef kTextCommandDefs[] = {
     {"skipoff", cmdSkipoff}, {"automode_time", cmdAutomodeTime},
     {"automode_time2", cmdAutomodeTime2}, {"autoclick", cmdAutoclick}, {"kidokumode", cmdKidokumode},
     {"kidokuskip", cmdKidokuskip}, {"mojitype", cmdMojitype},
+    // text sprites
+    {"strsp", cmdStrsp}, {"strsph", cmdStrsph}, {"logsp", cmdLogsp}, {"logsph", cmdLogsph},
+    {"logsp2", cmdLogsp2}, {"logsph2", cmdLogsph2},
     // click waits, traps and cursors
     {"click", cmdClick}, {"lrclick", cmdLrclick}, {"clickpos", cmdClickpos}, {"clickclear", cmdClickclear},
     {"getmousepos", cmdGetmousepos}, {"setcursor", cmdSetcursor}, {"abssetcursor", cmdAbssetcursor},

@@ -77,6 +77,14 @@ void cmdLrTrap2(Engine& e);
 void cmdTimertrap(Engine& e);
 void cmdLrTrapValue(Engine& e);
 
-// The text window, text output and click-wait commands.
+// text sprites (text/text_sprite.cpp)
+void cmdStrsp(Engine& e);
+void cmdStrsph(Engine& e);
+void cmdLogsp(Engine& e);
+void cmdLogsph(Engine& e);
+void cmdLogsp2(Engine& e);
+void cmdLogsph2(Engine& e);
+
+// The text window, text output, text sprite and click-wait commands.
 struct CommandGroup;
 extern const CommandGroup kTextCommands;

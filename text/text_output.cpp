@@ -44,6 +44,7 @@ bool isTagByte(unsigned char c) {
 // The state of one showTextLine call.
 struct LineRun {
   std::string_view line;
+  std::span<const int32_t> sources;  // script position after each byte's text; may be empty
   size_t p = 0;                  // read position in `line`
   int32_t x = 0, y = 0;          // pixel position of the next cell
   bool instant = false;          // no delays; the window is shown at waits and at the end
@@ -166,9 +167,9 @@ void applyVerticalForm(std::string_view chars, int32_t w3, int32_t h3, std::vect
   big.swap(out);
 }
 
-// The coverage (0-255) of one glyph cell: the triple-size rendering reduced
-// by the 1 2 1 / 2 4 2 / 1 2 1 filter. Cached by font and characters.
-const std::vector<uint8_t>& glyphCell(TextState& t, std::string_view chars) {
+}  // namespace
+
+const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars) {
   std::string key = glyphKey(t, chars);
   auto it = t.glyphCache.find(key);
   if (it != t.glyphCache.end()) return it->second;
@@ -192,6 +193,8 @@ const std::vector<uint8_t>& glyphCell(TextState& t, std::string_view chars) {
   }
   return t.glyphCache.emplace(std::move(key), std::move(cell)).first->second;
 }
+
+namespace {
 
 // Blends one cell into the display at (x, y) and records it in the text
 // layer and coverage map; shadows as `shadedistance` and `shadow` ask.
@@ -257,29 +260,24 @@ void cellPosition(const TextState& t, int32_t& x, int32_t& y) {
   }
 }
 
-// How many following characters must stay with the one just drawn. Until
-// the kinsoku rules arrive every character stands alone.
-int32_t keepTogether(const Engine&, std::string_view, size_t) { return 0; }
-
-// The one place that decides an automatic line break: the next cell, and the
-// `k` characters that must follow it, would pass the last cell of the line.
 bool lineIsFull(const Engine& e, const LineRun& run, int32_t k) {
-  const TextState& t = e.text;
-  const TextWindow& w = t.window;
-  if (t.vertical) return run.y + k * w.pitchY > w.textY + w.pitchY * (w.rows - 1);
-  return run.x + k * w.pitchX > w.textX + w.pitchX * (w.columns - 1);
+  const TextWindow& w = e.text.window;
+  return cellPastLineEnd(e.text, run.x - w.textX, run.y - w.textY, k);
 }
 
-// An automatic break. It may move the position below the last line; the
-// next character drawn there is reported, a page end is not.
+// An automatic break: the next cell is the first of the following line, and
+// a line that reaches the last one ends the page badly (newLine).
 void breakLine(Engine& e, LineRun& run) {
-  TextState& t = e.text;
-  ++t.window.line;
-  t.window.column = 0;
-  cellPosition(t, run.x, run.y);
+  newLine(e);
+  cellPosition(e.text, run.x, run.y);
 }
+
+// Lines kept in the page record: `locate` may put text on any line the
+// window rectangle holds, which a zero line pitch makes endless.
+constexpr int32_t kMaxRecordedLines = 1024;
 
 void recordOnPage(TextState& t, std::string_view chars) {
+  if (t.window.line >= kMaxRecordedLines) return;
   size_t line = size_t(std::max(t.window.line, 0));
   if (t.pageLines.size() <= line) t.pageLines.resize(line + 1);
   t.pageLines[line].append(chars);
@@ -311,11 +309,12 @@ void startTextgosub(Engine& e, int32_t kind, int32_t returnPos) {
   jumpToLabel(e, t.textgosubLabel);
 }
 
-// The script position just after byte `p` of a line gathered from the
-// script: the loop stopped gathering at scriptPos.
+// Where the script goes on after the first `p` bytes of the line: just
+// after the script text of byte p - 1. A line not gathered from the script
+// (`puttext`) goes on after its command.
 int32_t scriptPosAfter(const Engine& e, const LineRun& run, size_t p) {
-  int32_t pos = e.loop.scriptPos - int32_t(run.line.size() - p);
-  return std::clamp(pos, 0, e.loop.scriptPos);
+  if (p == 0 || p > run.sources.size()) return e.loop.scriptPos;
+  return run.sources[p - 1];
 }
 
 // `@`: wait for a click and go on with the page.
@@ -333,9 +332,11 @@ Step clickMark(Engine& e, LineRun& run, int32_t returnPos) {
   return waitClick(e, CursorKind::Click) ? Step::Next : Step::Stop;
 }
 
-// `\`: wait for a click, then a new page.
+// `\`: wait for a click, then a new page. A `tateyoko` given on this page
+// takes effect first, so the cursor stands where the next page begins.
 Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
   TextState& t = e.text;
+  t.vertical = t.verticalRequested;
   t.pageSkip = 0;
   if (e.scene.window.textMode == 0) return Step::Next;
   showPending(e, run);
@@ -346,7 +347,6 @@ Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
   }
   t.lastWaitKind = 1;
   if (!waitClick(e, CursorKind::Page)) return Step::Stop;
-  t.vertical = t.verticalRequested;
   clearTextPage(e);
   armSavePointAtPageEnd(e);
   cellPosition(t, run.x, run.y);
@@ -453,7 +453,9 @@ void assignmentTag(Engine& e, LineRun& run) {
     } else if (kind == '$') {
       int32_t n = readIndex();
       std::string text;
-      while (p < s.size() && s[p] != ',' && s[p] != '}') {
+      // The text ends at a comma, the brace, or the end of its script line
+      // (an assignment may go on over several lines).
+      while (p < s.size() && s[p] != ',' && s[p] != '}' && s[p] != '\n' && s[p] != '\r') {
         size_t len = isLeadByte((unsigned char)s[p]) && p + 1 < s.size() ? 2 : 1;
         text.append(s.substr(p, len));
         p += len;
@@ -515,7 +517,8 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
   const TextWindow& w = t.window;
   const WindowLayer& frame = e.scene.window;
   if (frame.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
-  if (w.line >= linesPerPage(t) || w.line < 0) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
+  // Only the rectangle bounds a cell: `locate` may place text on lines
+  // outside the page, and it is drawn wherever the window holds it.
   int32_t x = run.x, y = run.y;
   if (x < 0 || y < 0 || x + w.glyphWidth >= e.screen.width || y + w.glyphHeight >= e.screen.height ||
       x < frame.left || y < frame.top || x + w.glyphWidth >= frame.right || y + w.glyphHeight >= frame.bottom) {
@@ -530,7 +533,7 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
   bool fast = run.instant || skipping(e.input) || t.pageSkip;
   uint32_t start = plat::nowMs();
   uint32_t colour = run.openButton != -1 ? t.linkColour : t.textColour;
-  blendCell(e, glyphCell(t, chars), x, y, colour);
+  blendCell(e, glyphCoverage(t, chars), x, y, colour);
   run.unshown = true;
   if (!fast && !run.clickedDuringLine) {
     showPending(e, run);
@@ -626,10 +629,10 @@ Step step(Engine& e, LineRun& run) {
       return Step::Next;
     case '@':
       ++run.p;
-      return clickMark(e, run, e.loop.scriptPos);
+      return clickMark(e, run, scriptPosAfter(e, run, run.p));
     case '\\':
       ++run.p;
-      return pageMark(e, run, e.loop.scriptPos);
+      return pageMark(e, run, scriptPosAfter(e, run, run.p));
     case '_':
       ++run.p;
       if (run.p < s.size() && (s[run.p] == '@' || s[run.p] == '\\')) ++run.p;
@@ -665,6 +668,15 @@ Step step(Engine& e, LineRun& run) {
 
 void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.text, x, y); }
 
+// Until the kinsoku rules arrive every character stands alone.
+int32_t keepTogether(const Engine&, std::string_view, size_t) { return 0; }
+
+bool cellPastLineEnd(const TextState& t, int32_t dx, int32_t dy, int32_t k) {
+  const TextWindow& w = t.window;
+  if (t.vertical) return dy + k * w.pitchY > w.pitchY * (w.rows - 1);
+  return dx + k * w.pitchX > w.pitchX * (w.columns - 1);
+}
+
 int32_t defaultTextSpeed(const Engine& e) {
   // The script removed the text-speed item: a custom menu without it, or no bar.
   const ReadingSettings& r = e.text.reading;
@@ -675,10 +687,12 @@ void newLine(Engine& e) {
   TextState& t = e.text;
   ++t.window.line;
   t.window.column = 0;
-  if (t.window.line >= linesPerPage(t)) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
+  // Reaching the line past the last one is the fault; a line `locate` put
+  // further down goes on without one.
+  if (t.window.line == linesPerPage(t)) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
 }
 
-void showTextLine(Engine& e, std::string_view line, int32_t mode) {
+void showTextLine(Engine& e, std::string_view line, int32_t mode, std::span<const int32_t> sources) {
   (void)mode;
   if (line == "\r") return;  // the carriage return of a CR LF line end
   TextState& t = e.text;
@@ -686,6 +700,7 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode) {
   t.lastLineChars = int32_t(line.size() / 2);
   LineRun run;
   run.line = line;
+  if (sources.size() == line.size()) run.sources = sources;
   cellPosition(t, run.x, run.y);
   int32_t l, tp, r, b;
   if (!windowOnScreen(e, l, tp, r, b)) return;

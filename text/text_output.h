@@ -2,14 +2,20 @@
 // tags, speeds and wait marks.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 struct Engine;
+struct TextState;
 
 // Shows one gathered display line (CP932). mode 0 is the ordinary call.
 // Returns early, dropping the rest of the line, when a wait started the
-// `textgosub` hook or a reset was requested during a wait.
-void showTextLine(Engine& e, std::string_view line, int32_t mode);
+// `textgosub` hook or a reset was requested during a wait. `sources`, when
+// given, holds for every byte of the line the script position just after
+// the text it was gathered from (an expanded variable: after the reference);
+// the hook returns there. Without it the hook returns to scriptPos.
+void showTextLine(Engine& e, std::string_view line, int32_t mode, std::span<const int32_t> sources = {});
 // The text cursor stands at the first column of the first line of the window.
 bool textCursorAtPageStart(const Engine& e);
 // The text cursor's line is above the last line of the text window (less
@@ -23,6 +29,19 @@ void textCellPosition(const Engine& e, int32_t& x, int32_t& y);
 // `textspeeddefault` and `!sd`: the menu speed, or the slow speed when
 // the script removed the text-speed menu item.
 int32_t defaultTextSpeed(const Engine& e);
+// The typesetter's rules, shared by the window and by text sprites:
+// The coverage (0-255, glyph width × height of the window, rows from the
+// top) of one character cell in the active face, the window's bold and the
+// page's direction: rendered at triple size and reduced by the
+// 1 2 1 / 2 4 2 / 1 2 1 filter. Cached by font and characters.
+const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars);
+// How many characters after byte `p` of `line` must stay on the line with
+// the one that ends at p.
+int32_t keepTogether(const Engine& e, std::string_view line, size_t p);
+// The one rule of automatic breaks: the next cell, (dx, dy) pixels from the
+// first cell of the page, with the `k` characters that must follow it,
+// passes the last cell of the line.
+bool cellPastLineEnd(const TextState& t, int32_t dx, int32_t dy, int32_t k);
 // `texec`: does what the wait behind a `textgosub` hook would have done.
 void finishTextgosub(Engine& e);
 // The transcript (--transcript), the story as the player reads it: the

@@ -141,6 +141,38 @@ void setWindow(Engine& e) {
   presentDisplay(e);
 }
 
+// Shows or hides the `windowchip` sprites, which come and go with the
+// window; their rectangles join the pending area. Returns the area the
+// change touched (empty when none changed).
+DirtyRect setWindowChips(Engine& e, int32_t visible) {
+  DirtyRect pending{};
+  std::swap(pending, e.screen.dirtyRect);
+  for (int32_t n : e.text.windowChips) {
+    if (n < 0 || n >= kMaxSprites) continue;
+    SpriteSlot& s = e.scene.sprites[size_t(n)];
+    if (s.visible == visible) continue;
+    s.visible = visible;
+    if (!s.tag.empty()) addSpriteDirty(e, n);
+  }
+  DirtyRect chips = e.screen.dirtyRect;
+  e.screen.dirtyRect = pending;
+  if (!isDirtyRectEmpty(chips)) addDirtyRect(e.screen, chips.left, chips.top, chips.right, chips.bottom);
+  return chips;
+}
+
+// Composes the pending area and presents `r` grown by `also` with the window
+// effect: the window and its chips appear and go together, even chips that
+// lie outside the window.
+void presentWithChips(Engine& e, DirtyRect r, const DirtyRect& also) {
+  if (!isDirtyRectEmpty(also)) {
+    r = {std::min(r.left, also.left), std::min(r.top, also.top), std::max(r.right, also.right),
+         std::max(r.bottom, also.bottom)};
+  }
+  addDirtyRect(e.screen, r.left, r.top, r.right, r.bottom);
+  composeScene(e);
+  presentScene(e, e.effects.windowEffect, &r);
+}
+
 }  // namespace
 
 void showTextWindow(Engine& e) {
@@ -277,14 +309,25 @@ void cmdSetwindow2(Engine& e) {
   presentDisplay(e);
 }
 
-void cmdTextoff(Engine& e) { hideWindowLayer(e, WindowHide::Always); }
+// textoff: the window and its chips go, whatever `erasetextwindow` says.
+// Chips hidden while the window was already off are shown gone at once too.
+void cmdTextoff(Engine& e) {
+  DirtyRect chips = setWindowChips(e, 0);
+  WindowLayer& w = e.scene.window;
+  if (!w.windowVisible) {
+    if (!isDirtyRectEmpty(chips)) presentWithChips(e, chips, chips);
+    return;
+  }
+  w.windowVisible = 0;
+  presentWithChips(e, windowRect(e, 0), chips);
+}
 
+// texton: the window and its chips come back over a recomposed screen.
 void cmdTexton(Engine& e) {
+  DirtyRect chips = setWindowChips(e, 1);
   e.scene.window.windowVisible = 1;
   addDirtyRect(e.screen, 0, 0, e.screen.width - 1, e.screen.height - 1);
-  composeScene(e);
-  DirtyRect r = windowRect(e, 1);
-  presentScene(e, e.effects.windowEffect, &r);
+  presentWithChips(e, windowRect(e, 1), chips);
 }
 
 void setTextHidden(Engine& e, int32_t hidden) {
