@@ -6,6 +6,7 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "archive/archive.h"
+#include "archive/file_commands.h"
 #include "engine/flow_commands.h"
 #include "engine/labels.h"
 #include "engine/system_commands.h"
@@ -33,7 +34,7 @@ struct EngineRecords {
   TextState text;
   TrapState traps;
   AppState app;
-  Engine engine{{}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
+  Engine engine{{}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
                 text, traps, app};
 };
 
@@ -50,9 +51,9 @@ EnginePtr makeEngine() {
 const CommandTable& programCommands() {
   // Lowest layer first; the table is built once and never changes.
   static const CommandGroup* const kGroups[] = {
-      &kLabelCommands,   &kFlowCommands,  &kVariableCommands, &kSystemCommands,  &kArchiveCommands,
-      &kPersistentCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
-      &kMenuCommands,    &kStartupCommands,
+      &kLabelCommands,      &kFlowCommands,   &kVariableCommands, &kSystemCommands, &kArchiveCommands,
+      &kFileCommands,       &kPersistentCommands, &kScreenCommands, &kImageCommands, &kSceneCommands,
+      &kEffectCommands,     &kTextCommands,   &kMenuCommands,     &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;

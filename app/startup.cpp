@@ -89,6 +89,7 @@ void assignCycleDefaults(Engine& e) {
   loop.dispatchCache = std::move(e.loop.dispatchCache);
   e.loop = std::move(loop);
   e.traps = TrapState{};
+  e.csv = CsvChannel{};  // closed, and the open mode back to its default
   bool answerClicks = e.input.answerClicks;
   e.input = InputState{};
   e.input.answerClicks = answerClicks;
@@ -153,6 +154,7 @@ int runProgram(Engine& e) {
   } catch (const ProgramExit& ex) {
     e.app.exitInfo = {ex.status, exitReasonName(ex.reason), "", ""};
   }
+  closeCsvChannel(e.csv);
   savePersistentData(e);
   plat::releaseInstanceLock();
   return e.app.exitInfo.status;

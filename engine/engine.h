@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/commands.h"
+#include "engine/csv.h"
 #include "engine/error.h"
 #include "engine/input.h"
 #include "engine/labels.h"
@@ -86,6 +87,7 @@ struct Engine {
   Variables vars;
   InputState input;
   RunPolicy policy;
+  CsvChannel csv;                          // the open CSV file
   const CommandTable* commands = nullptr;  // every built-in command (the program's table)
 
   // The subsystems above it, lowest first.

@@ -1,6 +1,17 @@
 // Commands that reach outside the interpreter: ending the program, the window
-// caption and message boxes.
+// caption, message boxes, and other programs and documents.
 #pragma once
+#include <cstdint>
+
+#include "engine/wait.h"
+
+struct Engine;
+
+// Waits until a started program (plat::startProgram) has ended, without
+// blocking the window: its events are handled (the close box still asks)
+// and a reset ends the wait, the program running on. On WaitEnd::Turn the
+// program has ended with `exitStatus`.
+WaitEnd waitForProgram(Engine& e, int32_t processId, int32_t& exitStatus);
 
 struct CommandGroup;
 extern const CommandGroup kSystemCommands;

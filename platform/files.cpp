@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -222,6 +223,41 @@ bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size)
   }
   invalidateDirectoryCache();
   return true;
+}
+
+namespace {
+
+// Opens a file for appending; a file that had to be created changes its
+// folder's listing.
+int openForAppend(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) invalidateDirectoryCache();
+  return fd;
+}
+
+}  // namespace
+
+bool appendToFile(const std::string& hostPath, const void* data, size_t size) {
+  int fd = openForAppend(hostPath);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t left = size;
+  while (ok && left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) p += w, left -= size_t(w);
+  }
+  // A part of the bytes went out: cut the file back to where it ended before.
+  if (!ok && left < size && ::ftruncate(fd, st.st_size) != 0) {
+    // Nothing more to try; the caller hears of the failure either way.
+  }
+  ok = (::close(fd) == 0) && ok;
+  return ok;
 }
 
 bool removeFile(const std::string& hostPath) {

@@ -175,6 +175,10 @@ bool readFile(const std::string& hostPath, std::vector<uint8_t>& out);
 bool readFileAppend(const std::string& hostPath, std::string& out);
 // Writes through a temporary file and a rename, so a crash leaves the old file.
 bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size);
+// Appends bytes to a file (created when missing). A write cut short (a full
+// disk, a size limit) is taken back, so the file always ends where a whole
+// append ended. False when nothing was appended.
+bool appendToFile(const std::string& hostPath, const void* data, size_t size);
 bool removeFile(const std::string& hostPath);
 bool makeDirectory(const std::string& hostPath);
 // Forget cached directory listings (after files were created or removed).
