@@ -74,8 +74,7 @@ void cmdShell(Engine& e) {
 }
 
 // winexec command line, wait: starts a program, with its arguments split out
-// of the line, without a shell. With wait, the script goes on when it ends
-// with status 0; any other status ends the game, as the program asked.
+// of the line, without a shell; with wait, the script waits for it to end.
 void cmdWinexec(Engine& e) {
   std::string line, error;
   readString(e, line);
@@ -86,9 +85,7 @@ void cmdWinexec(Engine& e) {
   int32_t processId = 0;
   if (!plat::startProgram(line, processId, error)) return showNotStarted("winexec", error);
   if (!wait) return plat::releaseProgram(processId);
-  int32_t exitStatus = 0;
-  if (waitForProgram(e, processId, exitStatus) == WaitEnd::Reset) return;
-  if (exitStatus != 0) throw ProgramExit{0, ExitReason::End};
+  resumeAfterProgram(e, processId);
 }
 
 const CommandDef kDefs[] = {
@@ -112,6 +109,12 @@ WaitEnd waitForProgram(Engine& e, int32_t processId, int32_t& exitStatus) {
   }
   exitStatus = program.exitStatus;
   return end;
+}
+
+void resumeAfterProgram(Engine& e, int32_t processId) {
+  int32_t exitStatus = 0;
+  if (waitForProgram(e, processId, exitStatus) == WaitEnd::Reset) return;
+  if (exitStatus != 0) throw ProgramExit{0, ExitReason::End};
 }
 
 const CommandGroup kSystemCommands = makeCommandGroup(kDefs);

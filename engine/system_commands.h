@@ -13,5 +13,12 @@ struct Engine;
 // program has ended with `exitStatus`.
 WaitEnd waitForProgram(Engine& e, int32_t processId, int32_t& exitStatus);
 
+// The waiting form of winexec: waits for the program, then lets the script go
+// on when it ended with status 0. Any other status (a failure, a signal) ends
+// the game through the usual shutdown, without the exit question: a program
+// started this way tells the game whether to go on by how it ends. A reset
+// during the wait returns at once.
+void resumeAfterProgram(Engine& e, int32_t processId);
+
 struct CommandGroup;
 extern const CommandGroup kSystemCommands;

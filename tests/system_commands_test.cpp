@@ -19,7 +19,8 @@ using namespace testkit;
 
 namespace {
 
-// Programs that really run: the wait ends when they do, with their status.
+// Programs that really run: the wait ends when they do, with their status,
+// and winexec's waiting form lets the script go on only after status 0.
 TEST(SystemCommands, WaitsForAStartedProgramToEnd) {
   TempGame game;
   InProcessGame run(game);
@@ -30,6 +31,7 @@ TEST(SystemCommands, WaitsForAStartedProgramToEnd) {
       {{"/bin/true"}, 0},
       {{"/bin/false"}, 1},
       {{"sh", "-c", "sleep 0.05; exit 3"}, 3},
+      {{"sh", "-c", "kill -TERM $$"}, 128 + 15},
   };
   for (const auto& r : rows) {
     int32_t id = 0, status = -1;
@@ -37,6 +39,17 @@ TEST(SystemCommands, WaitsForAStartedProgramToEnd) {
     ASSERT_TRUE(plat::launchProgram(r.argv, id, error)) << error;
     EXPECT_EQ(waitForProgram(run.e(), id, status), WaitEnd::Turn) << r.argv.back();
     EXPECT_EQ(status, r.status) << r.argv.back();
+
+    ASSERT_TRUE(plat::launchProgram(r.argv, id, error)) << error;
+    bool ended = false;
+    try {
+      resumeAfterProgram(run.e(), id);
+    } catch (const ProgramExit& exit) {
+      ended = true;
+      EXPECT_EQ(exit.status, 0) << r.argv.back();
+      EXPECT_EQ(exit.reason, ExitReason::End) << r.argv.back();
+    }
+    EXPECT_EQ(ended, r.status != 0) << r.argv.back();
   }
 }
 
