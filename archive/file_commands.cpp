@@ -148,12 +148,16 @@ void cmdFilecreate(Engine& e) {
 }
 
 // fileremove file: deletes the file found where reads find it; a missing
-// file is not an error.
+// file is not an error. A file in a folder linked to elsewhere is kept.
 void cmdFileremove(Engine& e) {
   std::string name;
   readString(e, name);
   std::string host = findOnDisk(normalNameOrError(e, name));
-  if (!host.empty() && !plat::removeFile(host)) warn("fileremove", host + ": cannot be removed");
+  if (host.empty()) return;
+  if (!plat::folderInside(host, plat::saveDir()) && !plat::folderInside(host, plat::gameDir())) {
+    return warn("fileremove", "\"" + plat::cp932ToUtf8(name) + "\": its folder is a link to outside the game's folders");
+  }
+  if (!plat::removeFile(host)) warn("fileremove", host + ": cannot be removed");
 }
 
 // ---- the CSV channel

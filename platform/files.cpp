@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform_state.h"
@@ -161,8 +162,34 @@ bool resolveGameFile(std::string_view cp932Name, FileAccess access, std::string&
   } else {
     hostPath = pathForWriting(name, base);
     if (hostPath.empty()) return refuseName(cp932Name, "its folder does not exist", error);
+    if (!folderInside(hostPath, base)) {
+      hostPath.clear();
+      return refuseName(cp932Name, "its folder is a link to outside the game's folders", error);
+    }
   }
   return true;
+}
+
+namespace {
+
+// The path with every link followed; "" when it does not exist.
+std::string realPathOf(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+}  // namespace
+
+bool folderInside(const std::string& hostPath, const std::string& base) {
+  size_t slash = hostPath.rfind('/');
+  std::string folder = realPathOf(slash == std::string::npos ? "." : hostPath.substr(0, std::max<size_t>(slash, 1)));
+  std::string root = realPathOf(base.empty() ? state().gameDir : base);
+  if (folder.empty() || root.empty()) return false;
+  if (root == "/" || folder == root) return true;
+  return folder.compare(0, root.size() + 1, root + "/") == 0;
 }
 
 const std::string& gameDir() { return state().gameDir; }

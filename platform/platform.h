@@ -164,10 +164,14 @@ enum class FileAccess { Read, Write };
 // Resolves a game file name below `base` (the game folder when empty; pass
 // saveDir() for saves) after normaliseGameName. Read: the host path of an
 // existing file. Write: the host path to create or replace, in a folder that
-// exists. False with a reason when the name is refused or there is no such
-// file or folder.
+// exists and is no link to outside `base` (folderInside). False with a reason
+// when the name is refused or there is no such file or folder.
 bool resolveGameFile(std::string_view cp932Name, FileAccess access, std::string& hostPath, std::string& error,
                      const std::string& base = {});
+// Whether the folder holding `hostPath` lies within `base` (the game folder
+// when empty) once every link in either is followed: a folder linked from
+// inside the game to elsewhere is outside. False when either is missing.
+bool folderInside(const std::string& hostPath, const std::string& base = {});
 const std::string& gameDir();
 const std::string& saveDir();   // the game folder unless --save-dir names another
 bool readFile(const std::string& hostPath, std::vector<uint8_t>& out);

@@ -195,8 +195,9 @@ TEST(FileCommands, NamesStayInsideTheGameFolders) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/lumora-outside.txt"));
 }
 
-// Every command on a name outside: nothing outside is read, changed or
-// removed; reads say why on stderr and go on as for a missing file.
+// Every command on a name outside, or in a folder of the game that is a
+// link to elsewhere: nothing outside is read, changed or removed; reads and
+// whole-file changes say why on stderr and go on as for a missing file.
 TEST(FileCommands, NoCommandReachesOutside) {
   const struct {
     const char* line;
@@ -209,14 +210,21 @@ TEST(FileCommands, NoCommandReachesOutside) {
       {"fileremove \"../outside.txt\"", "エラー", "climbs out"},
       {"csvopen \"../outside.txt\",\"w\"", "エラー", "climbs out"},
       {"csvopen \"../outside.txt\",\"r\"", "エラー", "climbs out"},
+      {"filecreate \"out\\outside.txt\"", "", "a link to outside"},
+      {"fileremove \"out\\outside.txt\"", "", "a link to outside"},
+      {"csvopen \"out\\outside.txt\",\"w\"", "エラー", "a link to outside"},
   };
   for (const auto& r : rows) {
     TempDir root;
     std::filesystem::create_directories(root.path("game"));
+    std::filesystem::create_directories(root.path("elsewhere"));
+    std::filesystem::create_directory_symlink("../elsewhere", root.path("game/out"));
     std::ofstream(root.path("outside.txt")) << "keep";
+    std::ofstream(root.path("elsewhere/outside.txt")) << "keep";
     std::ofstream(root.path("game/0.txt")) << cp932(gameScript(std::string(r.line) + "\nmov %2,1\n"));
     RunResult run = runGame(root.path("game"));
     EXPECT_EQ(readAll(root.path("outside.txt")), "keep") << r.line;
+    EXPECT_EQ(readAll(root.path("elsewhere/outside.txt")), "keep") << r.line;
     EXPECT_EQ(run.title, r.title) << r.line;
     EXPECT_EQ(run.str(1), "") << r.line;
     EXPECT_EQ(run.num(1), 0) << r.line;
