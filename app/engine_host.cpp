@@ -6,6 +6,7 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "archive/archive.h"
+#include "archive/file_commands.h"
 #include "engine/flow_commands.h"
 #include "engine/labels.h"
 #include "engine/system_commands.h"
@@ -36,7 +37,7 @@ struct EngineRecords {
   TrapState traps;
   ButtonState buttons;
   AppState app;
-  Engine engine{{}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
+  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
                 text, traps, buttons, app};
 };
 
@@ -53,9 +54,10 @@ EnginePtr makeEngine() {
 const CommandTable& programCommands() {
   // Lowest layer first; the table is built once and never changes.
   static const CommandGroup* const kGroups[] = {
-      &kLabelCommands,   &kFlowCommands,  &kVariableCommands, &kSystemCommands,  &kArchiveCommands,
-      &kPersistentCommands, &kSoundCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
-      &kButtonCommands,  &kTextEntryCommands, &kSaveGameCommands, &kMenuCommands,    &kStartupCommands,
+      &kLabelCommands,      &kFlowCommands,       &kVariableCommands, &kSystemCommands, &kArchiveCommands,
+      &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
+      &kSceneCommands,      &kEffectCommands,     &kTextCommands,     &kButtonCommands, &kTextEntryCommands,
+      &kSaveGameCommands,   &kMenuCommands,       &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;

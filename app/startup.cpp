@@ -94,6 +94,7 @@ void assignCycleDefaults(Engine& e) {
   e.loop = std::move(loop);
   e.traps = TrapState{};
   e.buttons = ButtonState{};
+  e.csv = CsvChannel{};  // closed, and the open mode back to its default
   bool answerClicks = e.input.answerClicks;
   e.input = InputState{};
   e.input.answerClicks = answerClicks;
@@ -165,6 +166,7 @@ int runProgram(Engine& e) {
   } catch (const ProgramExit& ex) {
     e.app.exitInfo = {ex.status, exitReasonName(ex.reason), "", ""};
   }
+  closeCsvChannel(e.csv);
   savePersistentData(e);
   plat::releaseInstanceLock();
   return e.app.exitInfo.status;

@@ -1,5 +1,5 @@
 // The CSV channel's byte format: the field reader, the value writer and the
-// scramble. Pure functions over bytes; the channel's file is the caller's.
+// scramble, pure functions over bytes; and closing the channel's record.
 #include "engine/csv.h"
 
 #include <algorithm>
@@ -87,4 +87,11 @@ void csvWriteText(std::string& out, std::string_view text, bool scrambled) {
 
 void csvWriteNumber(std::string& out, int32_t value, bool scrambled) {
   csvWriteText(out, std::to_string(value), scrambled);
+}
+
+void closeCsvChannel(CsvChannel& channel) {
+  bool reading = channel.reading, scrambled = channel.scrambled;
+  channel = CsvChannel{};
+  channel.reading = reading;
+  channel.scrambled = scrambled;
 }

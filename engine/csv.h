@@ -1,5 +1,6 @@
-// The CSV channel's byte format: fields read one at a time from a file's
-// bytes, values written as bytes, and the one-byte scramble of both.
+// The CSV channel: its byte format (fields read one at a time from a file's
+// bytes, values written as bytes, the one-byte scramble of both) and the
+// record of the one CSV file a game has open.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,22 @@ struct CsvReader {
   size_t pos = 0;      // next byte to read
   bool atEnd = false;  // a read has hit the end (set only then: the channel's end-of-file state)
 };
+
+// The one CSV file open at a time. A file opened for reading is read whole
+// when it is opened; one opened for writing is appended to value by value, so
+// it holds every value written so far whenever the program stops.
+struct CsvChannel {
+  bool open = false;        // a file is open
+  std::string name;         // the name the script opened it by (CP932); empty when none is open
+  bool reading = false;     // opened for reading, else for writing; kept after closing for the next open
+  bool scrambled = false;   // bytes are XORed with kCsvScrambleKey; kept like `reading`
+  bool fromArchive = false; // read from an archive, not from a file on disk
+  std::string hostPath;     // the file written to
+  CsvReader reader;         // what is left to read
+};
+
+// Closes the channel: nothing is left open, the mode stays for the next open.
+void closeCsvChannel(CsvChannel& channel);
 
 // XORs every byte with the key; applying it twice gives the bytes back.
 void csvScramble(std::string& bytes);

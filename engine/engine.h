@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/commands.h"
+#include "engine/csv.h"
 #include "engine/error.h"
 #include "engine/input.h"
 #include "engine/labels.h"
@@ -89,6 +90,7 @@ struct Engine {
   InputState input;
   RunPolicy policy;
   plat::LibraryCache libraries;            // every native library the game loads: decoders, converters, plug-ins
+  CsvChannel csv;                          // the open CSV file
   const CommandTable* commands = nullptr;  // every built-in command (the program's table)
 
   // The subsystems above it, lowest first.

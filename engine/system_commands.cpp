@@ -1,15 +1,35 @@
 // Commands that reach outside the interpreter: ending the program, the window
-// caption and message boxes.
+// caption, message boxes, and other programs and documents.
 #include "engine/commands.h"
 #include "engine/system_commands.h"
 #include "engine/engine.h"
 #include "engine/values.h"
+#include "engine/wait.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace {
 
+constexpr uint32_t kProgramPollMs = 10;  // sleep between two looks at a program waited for
+
+// A started program a wait follows; one that has not ended when the wait
+// stops (a reset, the window closed) is let go, to be collected later.
+struct FollowedProgram {
+  int32_t processId = 0;
+  int32_t exitStatus = 0;
+  bool ended = false;
+  ~FollowedProgram() {
+    if (!ended) plat::releaseProgram(processId);
+  }
+  bool poll() { return ended = plat::pollProgram(processId, exitStatus); }
+};
+
 // end: leave the program without the exit question.
-void cmdEnd(Engine& e) { throw ProgramExit{0, ExitReason::End}; }
+void cmdEnd(Engine& e) {
+  // Calling "Finalize" of every layer plug-in that has one goes here, once
+  // the plug-in layer is built.
+  throw ProgramExit{0, ExitReason::End};
+}
 
 void cmdCaption(Engine& e) {
   std::string text;
@@ -40,11 +60,61 @@ void boxIntoVariable(Engine& e, const char* name, plat::Buttons buttons, plat::A
 void cmdYesnobox(Engine& e) { boxIntoVariable(e, "yesnobox", plat::Buttons::YesNo, plat::Answer::Yes); }
 void cmdOkcancelbox(Engine& e) { boxIntoVariable(e, "okcancelbox", plat::Buttons::OkCancel, plat::Answer::Ok); }
 
+// Tells the player why a program or document was not started; the game goes on.
+void showNotStarted(const char* command, const std::string& reason) {
+  plat::messageBox("エラー", std::string(command) + ": " + reason, plat::Buttons::Ok, plat::Icon::Error);
+}
+
+// shell target: an http, https or mailto address, or a file of the game,
+// opened with the desktop's default handler.
+void cmdShell(Engine& e) {
+  std::string target, error;
+  readString(e, target);
+  if (!plat::openWithDefaultHandler(target, error)) showNotStarted("shell", error);
+}
+
+// winexec command line, wait: starts a program, with its arguments split out
+// of the line, without a shell; with wait, the script waits for it to end.
+void cmdWinexec(Engine& e) {
+  std::string line, error;
+  readString(e, line);
+  expectComma(e);
+  bool wait = evalExpression(e) != 0;
+  // Stopping MIDI, CD audio and the voice of a `v` statement goes here once
+  // the sound channels are built; nothing resumes them.
+  int32_t processId = 0;
+  if (!plat::startProgram(line, processId, error)) return showNotStarted("winexec", error);
+  if (!wait) return plat::releaseProgram(processId);
+  resumeAfterProgram(e, processId);
+}
+
 const CommandDef kDefs[] = {
     {"end", cmdEnd}, {"caption", cmdCaption}, {"mesbox", cmdMesbox},
     {"yesnobox", cmdYesnobox}, {"okcancelbox", cmdOkcancelbox},
+    {"shell", cmdShell}, {"winexec", cmdWinexec},
 };
 
 }  // namespace
+
+WaitEnd waitForProgram(Engine& e, int32_t processId, int32_t& exitStatus) {
+  FollowedProgram program{processId};
+  WaitEnd end = WaitEnd::Turn;
+  if (!program.poll()) {
+    WaitRequest r;
+    r.reasons = kWaitTurn;
+    r.sliceMs = kProgramPollMs;
+    r.turn = [](Engine&, void* context) { return static_cast<FollowedProgram*>(context)->poll(); };
+    r.context = &program;
+    end = waitFor(e, r);
+  }
+  exitStatus = program.exitStatus;
+  return end;
+}
+
+void resumeAfterProgram(Engine& e, int32_t processId) {
+  int32_t exitStatus = 0;
+  if (waitForProgram(e, processId, exitStatus) == WaitEnd::Reset) return;
+  if (exitStatus != 0) throw ProgramExit{0, ExitReason::End};
+}
 
 const CommandGroup kSystemCommands = makeCommandGroup(kDefs);

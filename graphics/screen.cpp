@@ -1,10 +1,13 @@
-// The screen buffers: their creation, the dirty rectangle, and showing the
-// display surface in the window.
+// The screen buffers: their creation, the dirty rectangle, showing the
+// display surface in the window, and `testfunc`, which reports the screen's size.
 #include "graphics/screen.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "engine/commands.h"
 #include "engine/engine.h"
+#include "engine/error.h"
 #include "platform/platform.h"
 
 void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
@@ -33,3 +36,19 @@ void presentDisplay(Engine& e) {
   if (!d.hasImage) return;
   plat::presentFrame({d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride});
 }
+
+namespace {
+
+// testfunc: a debugging aid that ends the game with a report of the screen's
+// width and height ("%d %d" as both title and message).
+void cmdTestfunc(Engine& e) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d %d", int(e.screen.width), int(e.screen.height));
+  reportError(e, text, text);
+}
+
+const CommandDef kDefs[] = {{"testfunc", cmdTestfunc}};
+
+}  // namespace
+
+const CommandGroup kScreenCommands = makeCommandGroup(kDefs);

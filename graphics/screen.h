@@ -33,3 +33,7 @@ void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height);
 void addDirtyRect(ScreenBuffers& screen, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Shows the display surface in the window.
 void presentDisplay(Engine& e);
+
+// The screen's command: testfunc.
+struct CommandGroup;
+extern const CommandGroup kScreenCommands;

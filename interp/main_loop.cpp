@@ -182,6 +182,7 @@ void resetToStart(Engine& e) {
   e.traps = TrapState{};
   resetTextState(e);
   clearLocalVariables(e);
+  closeCsvChannel(e.csv);
   jumpToLabel(e, "start");
   L.callDepth = 0;
 }

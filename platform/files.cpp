@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -161,8 +163,34 @@ bool resolveGameFile(std::string_view cp932Name, FileAccess access, std::string&
   } else {
     hostPath = pathForWriting(name, base);
     if (hostPath.empty()) return refuseName(cp932Name, "its folder does not exist", error);
+    if (!folderInside(hostPath, base)) {
+      hostPath.clear();
+      return refuseName(cp932Name, "its folder is a link to outside the game's folders", error);
+    }
   }
   return true;
+}
+
+namespace {
+
+// The path with every link followed; "" when it does not exist.
+std::string realPathOf(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+}  // namespace
+
+bool folderInside(const std::string& hostPath, const std::string& base) {
+  size_t slash = hostPath.rfind('/');
+  std::string folder = realPathOf(slash == std::string::npos ? "." : hostPath.substr(0, std::max<size_t>(slash, 1)));
+  std::string root = realPathOf(base.empty() ? state().gameDir : base);
+  if (folder.empty() || root.empty()) return false;
+  if (root == "/" || folder == root) return true;
+  return folder.compare(0, root.size() + 1, root + "/") == 0;
 }
 
 const std::string& gameDir() { return state().gameDir; }
@@ -271,6 +299,41 @@ bool fileModifiedTime(const std::string& hostPath, int32_t out[6]) {
 }
 
 bool folderWritable(const std::string& hostDir) { return ::access(hostDir.c_str(), W_OK) == 0; }
+
+namespace {
+
+// Opens a file for appending; a file that had to be created changes its
+// folder's listing.
+int openForAppend(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) invalidateDirectoryCache();
+  return fd;
+}
+
+}  // namespace
+
+bool appendToFile(const std::string& hostPath, const void* data, size_t size) {
+  int fd = openForAppend(hostPath);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t left = size;
+  while (ok && left > 0) {
+    ssize_t w = ::write(fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) p += w, left -= size_t(w);
+  }
+  // A part of the bytes went out: cut the file back to where it ended before.
+  if (!ok && left < size && ::ftruncate(fd, st.st_size) != 0) {
+    // Nothing more to try; the caller hears of the failure either way.
+  }
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
 
 bool removeFile(const std::string& hostPath) {
   bool ok = ::unlink(hostPath.c_str()) == 0;

@@ -196,10 +196,14 @@ enum class FileAccess { Read, Write };
 // Resolves a game file name below `base` (the game folder when empty; pass
 // saveDir() for saves) after normaliseGameName. Read: the host path of an
 // existing file. Write: the host path to create or replace, in a folder that
-// exists. False with a reason when the name is refused or there is no such
-// file or folder.
+// exists and is no link to outside `base` (folderInside). False with a reason
+// when the name is refused or there is no such file or folder.
 bool resolveGameFile(std::string_view cp932Name, FileAccess access, std::string& hostPath, std::string& error,
                      const std::string& base = {});
+// Whether the folder holding `hostPath` lies within `base` (the game folder
+// when empty) once every link in either is followed: a folder linked from
+// inside the game to elsewhere is outside. False when either is missing.
+bool folderInside(const std::string& hostPath, const std::string& base = {});
 const std::string& gameDir();
 // Where saves and the files that outlive a run go: --save-dir when given,
 // else the game folder, else (a game folder that cannot be written) a folder
@@ -210,6 +214,10 @@ bool readFile(const std::string& hostPath, std::vector<uint8_t>& out);
 bool readFileAppend(const std::string& hostPath, std::string& out);
 // Writes through a temporary file and a rename, so a crash leaves the old file.
 bool writeFileAtomic(const std::string& hostPath, const void* data, size_t size);
+// Appends bytes to a file (created when missing). A write cut short (a full
+// disk, a size limit) is taken back, so the file always ends where a whole
+// append ended. False when nothing was appended.
+bool appendToFile(const std::string& hostPath, const void* data, size_t size);
 bool removeFile(const std::string& hostPath);
 // The names of the regular files in a host folder, sorted (uncached).
 std::vector<std::string> filesIn(const std::string& hostDir);

@@ -1,6 +1,7 @@
 // Programs and documents started for scripts: Windows command lines split
 // into argument vectors, programs started with posix_spawnp (never a shell),
-// addresses and files handed to xdg-open, and nothing started when headless.
+// programs followed without blocking, addresses and files handed to
+// xdg-open, and nothing started when headless.
 #include "platform/process.h"
 
 #include <signal.h>
@@ -28,6 +29,8 @@ constexpr const char* kOpener = "xdg-open";
 constexpr std::string_view kOpenSchemes[] = {"http://", "https://", "mailto:"};
 // The exit status reported for a program ended by signal n is this plus n.
 constexpr int32_t kSignalStatusBase = 128;
+// The exit status of a program whose end can no longer be told.
+constexpr int32_t kUnknownExitStatus = -1;
 
 bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -117,6 +120,13 @@ void reapChildren() {
   });
 }
 
+// The exit status a waitpid status stands for.
+int32_t exitStatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return kSignalStatusBase + WTERMSIG(status);
+  return kUnknownExitStatus;
+}
+
 bool waitForExit(pid_t pid, int32_t& exitStatus, std::string& error) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -124,8 +134,7 @@ bool waitForExit(pid_t pid, int32_t& exitStatus, std::string& error) {
     error = std::string("cannot wait for the program: ") + std::strerror(errno);
     return false;
   }
-  if (WIFEXITED(status)) exitStatus = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) exitStatus = kSignalStatusBase + WTERMSIG(status);
+  exitStatus = exitStatusOf(status);
   return true;
 }
 
@@ -151,10 +160,9 @@ struct SpawnSettings {
   }
 };
 
-}  // namespace
-
-bool spawnProgram(const std::vector<std::string>& argv, bool wait, int32_t& exitStatus, std::string& error) {
-  exitStatus = 0;
+// Starts argv[0] (on PATH when it holds no '/') without a shell; first
+// collects the programs that ended unwatched.
+bool spawnChild(const std::vector<std::string>& argv, pid_t& pid, std::string& error) {
   if (argv.empty() || argv[0].empty()) {
     error = "no program named";
     return false;
@@ -164,17 +172,48 @@ bool spawnProgram(const std::vector<std::string>& argv, bool wait, int32_t& exit
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   SpawnSettings settings;
-  pid_t pid = 0;
   int rc = ::posix_spawnp(&pid, args[0], &settings.actions, &settings.attributes, args.data(), environ);
   if (rc != 0) {
     error = "cannot start " + argv[0] + ": " + std::strerror(rc);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool spawnProgram(const std::vector<std::string>& argv, bool wait, int32_t& exitStatus, std::string& error) {
+  exitStatus = 0;
+  pid_t pid = 0;
+  if (!spawnChild(argv, pid, error)) return false;
   if (!wait) {
     state().children.push_back(int32_t(pid));
     return true;
   }
   return waitForExit(pid, exitStatus, error);
+}
+
+bool launchProgram(const std::vector<std::string>& argv, int32_t& processId, std::string& error) {
+  processId = 0;
+  pid_t pid = 0;
+  if (!spawnChild(argv, pid, error)) return false;
+  processId = int32_t(pid);
+  return true;
+}
+
+bool pollProgram(int32_t processId, int32_t& exitStatus) {
+  exitStatus = 0;
+  if (processId <= 0) return true;
+  int status = 0;
+  pid_t rc = ::waitpid(pid_t(processId), &status, WNOHANG);
+  while (rc < 0 && errno == EINTR) rc = ::waitpid(pid_t(processId), &status, WNOHANG);
+  if (rc == 0) return false;
+  exitStatus = rc < 0 ? kUnknownExitStatus : exitStatusOf(status);
+  return true;
+}
+
+void releaseProgram(int32_t processId) {
+  if (processId > 0) state().children.push_back(processId);
 }
 
 namespace {
@@ -188,13 +227,14 @@ void reportNotStarted(const std::vector<std::string>& argv) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-bool runOrReport(const std::vector<std::string>& argv, bool wait, int32_t& exitStatus, std::string& error) {
-  exitStatus = 0;
+// Starts a program without waiting (headless: reports it instead, id 0).
+bool launchOrReport(const std::vector<std::string>& argv, int32_t& processId, std::string& error) {
+  processId = 0;
   if (backend() == Backend::Headless) {
     reportNotStarted(argv);
     return true;
   }
-  return spawnProgram(argv, wait, exitStatus, error);
+  return launchProgram(argv, processId, error);
 }
 
 // The program a command line names: a file of the game folder first (any
@@ -236,8 +276,8 @@ bool isOpenableAddress(std::string_view target) {
 
 }  // namespace
 
-bool startProgram(std::string_view cp932CommandLine, bool wait, int32_t& exitStatus, std::string& error) {
-  exitStatus = 0;
+bool startProgram(std::string_view cp932CommandLine, int32_t& processId, std::string& error) {
+  processId = 0;
   std::vector<std::string> args = splitCommandLine(cp932CommandLine);
   if (args.empty()) {
     error = "empty command line";
@@ -246,7 +286,7 @@ bool startProgram(std::string_view cp932CommandLine, bool wait, int32_t& exitSta
   std::vector<std::string> argv(1);
   if (!locateProgram(args[0], argv[0], error)) return false;
   for (size_t i = 1; i < args.size(); ++i) argv.push_back(cp932ToUtf8(args[i]));
-  return runOrReport(argv, wait, exitStatus, error);
+  return launchOrReport(argv, processId, error);
 }
 
 bool openWithDefaultHandler(std::string_view cp932Target, std::string& error) {
@@ -261,8 +301,11 @@ bool openWithDefaultHandler(std::string_view cp932Target, std::string& error) {
     }
     argument = std::filesystem::absolute(host).lexically_normal().string();
   }
-  int32_t exitStatus = 0;
-  return runOrReport({kOpener, argument}, false, exitStatus, error);
+  // The opener is collected when it ends; nobody waits for it.
+  int32_t processId = 0;
+  if (!launchOrReport({kOpener, argument}, processId, error)) return false;
+  releaseProgram(processId);
+  return true;
 }
 
 }  // namespace plat

@@ -25,11 +25,26 @@ std::vector<std::string> splitCommandLine(std::string_view cp932CommandLine);
 // with a reason when it could not be started.
 bool spawnProgram(const std::vector<std::string>& argv, bool wait, int32_t& exitStatus, std::string& error);
 
+// Starts argv[0] like spawnProgram, without waiting: `processId` names the
+// started program for pollProgram. False with a reason when it could not be
+// started.
+bool launchProgram(const std::vector<std::string>& argv, int32_t& processId, std::string& error);
+
 // Starts a script's command line (CP932). The program is a file of the game
 // folder (matched as game files are, kept inside it) or, for a bare name, a
-// program on PATH. Headless: nothing is started; a line on stderr says what
-// would have been, and the call succeeds with exit status 0.
-bool startProgram(std::string_view cp932CommandLine, bool wait, int32_t& exitStatus, std::string& error);
+// program on PATH. `processId` names it for pollProgram. Headless: nothing is
+// started; a line on stderr says what would have been, and processId is 0,
+// a program that has already ended with exit status 0.
+bool startProgram(std::string_view cp932CommandLine, int32_t& processId, std::string& error);
+
+// Whether a started program has ended, without blocking: true once it has,
+// with its exit status (128 + the signal number when a signal ended it; -1
+// when it can no longer be told). Process id 0 has ended with status 0.
+bool pollProgram(int32_t processId, int32_t& exitStatus);
+
+// Stops following a program that has not ended: it runs on, and its exit is
+// collected later so that it does not linger.
+void releaseProgram(int32_t processId);
 
 // Opens an http, https or mailto address, or an existing file of the game
 // folder, with the desktop's default handler (xdg-open). Anything else is

@@ -1,6 +1,10 @@
-// Confined game file names: the normal form, the refusals, and resolution for
-// reading and writing below the game and save folders.
+// Game files: confined names (the normal form, the refusals, and resolution
+// for reading and writing below the game and save folders), and appends that
+// leave no part of a write behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <string>
 
@@ -96,4 +100,25 @@ TEST(ConfinedPath, ResolvesBelowGameAndSaveFolders) {
     EXPECT_NE(error.find(r.reason), std::string::npos) << r.name << ": " << error;
   }
   plat::shutdown();
+}
+
+// An append the file system cuts short (here a file size limit, as a full
+// disk would) is taken back: the file still ends after the last whole append.
+TEST(GameFiles, AppendsAreWholeOrNotAtAll) {
+  testkit::TempDir dir;
+  const std::string path = dir.path("t.csv");
+  EXPECT_TRUE(plat::appendToFile(path, "12,", 3)) << "a missing file is created";
+  EXPECT_TRUE(plat::appendToFile(path, "ab,", 3));
+  rlimit old{}, small{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  small = old;
+  small.rlim_cur = 10;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool cut = plat::appendToFile(path, "0123456789,", 11);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(testkit::readAll(path), "12,ab,");
+  EXPECT_FALSE(plat::appendToFile(dir.dir(), "x", 1)) << "a folder is no file";
 }

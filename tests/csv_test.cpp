@@ -41,6 +41,7 @@ TEST(Csv, ReadsFieldsOneAtATime) {
       {"end only after a read hit it", "5\n", {number(5), number(0, true), text("", true)}},
       {"carriage returns dropped", "a\r\nb\r\r,\r", {text("a"), text("b"), text("", true)}},
       {"spaces kept in text", " a b ,\tc", {text(" a b "), text("\tc", true)}},
+      {"quotes are plain bytes", "\"a,b\"c,\"\n", {text("\"a"), text("b\"c"), text("\""), text("", true)}},
       {"lead byte takes a comma", "\x82,x,y", {text("\x82,x"), text("y", true)}},
       {"lead byte takes a line feed", "\x82\nx\n", {text("\x82\nx"), text("", true)}},
       {"second byte 0x5C kept", cp932("表,ソ\n"), {text(cp932("表")), text(cp932("ソ"))}},

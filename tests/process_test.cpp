@@ -3,8 +3,11 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,39 @@ TEST(Process, SpawnsProgramsAndWaits) {
   plat::shutdown();
 }
 
+// A program followed without blocking: a look while it runs returns at once,
+// and a look after it ended gives its exit status. The shells wait at a
+// gate (a named pipe) that the test opens after its first look.
+TEST(Process, PollsProgramsWithoutBlocking) {
+  TempGame game;
+  ASSERT_EQ(mkfifo(game.path("gate").c_str(), 0600), 0);
+  plat::Options o;
+  o.gameDir = game.dir();
+  std::string error;
+  ASSERT_TRUE(plat::init(o, error)) << error;
+  const struct {
+    std::vector<std::string> argv;
+    int32_t status;
+  } rows[] = {
+      {{"/bin/true"}, 0},
+      {{"/bin/false"}, 1},
+      {{"sh", "-c", "read x < gate; exit 7"}, 7},
+      {{"sh", "-c", "read x < gate; kill -TERM $$"}, 128 + 15},
+  };
+  for (const auto& r : rows) {
+    int32_t id = 0, status = -1;
+    ASSERT_TRUE(plat::launchProgram(r.argv, id, error)) << error;
+    EXPECT_GT(id, 0);
+    if (r.argv[0] == "sh") {
+      EXPECT_FALSE(plat::pollProgram(id, status)) << r.argv.back();
+      std::ofstream(game.path("gate")) << "open\n";
+    }
+    for (int i = 0; i < 10000 && !plat::pollProgram(id, status); ++i) usleep(1000);
+    EXPECT_EQ(status, r.status) << r.argv.back();
+  }
+  plat::shutdown();
+}
+
 // A headless game folder with one program in a sub-folder and one document.
 class HeadlessStart : public ::testing::Test {
  protected:
@@ -106,12 +142,14 @@ TEST_F(HeadlessStart, ReportsProgramsWithoutStartingThem) {
   };
   for (const auto& r : rows) {
     std::string error;
-    int32_t status = -1;
+    int32_t processId = -1, status = -1;
     testing::internal::CaptureStderr();
-    bool ok = plat::startProgram(r.line, true, status, error);
+    bool ok = plat::startProgram(r.line, processId, error);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ok, r.reason == nullptr) << r.line << ": " << error;
     if (ok) {
+      EXPECT_EQ(processId, 0) << r.line;
+      EXPECT_TRUE(plat::pollProgram(processId, status)) << "nothing started has ended";
       EXPECT_EQ(status, 0) << r.line;
       EXPECT_NE(err.find(r.report), std::string::npos) << err;
     } else {
