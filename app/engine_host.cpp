@@ -10,8 +10,11 @@
 #include "engine/labels.h"
 #include "engine/system_commands.h"
 #include "engine/variable_commands.h"
+#include "graphics/draw.h"
 #include "graphics/effects.h"
+#include "graphics/filters.h"
 #include "graphics/image.h"
+#include "graphics/picture_tools.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "save/persistent.h"
@@ -30,11 +33,12 @@ struct EngineRecords {
   ImageState images;
   SceneState scene;
   EffectState effects;
+  DrawState draw;
   TextState text;
   TrapState traps;
   AppState app;
   Engine engine{{}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
-                text, traps, app};
+                draw, text, traps, app};
 };
 
 void EngineDeleter::operator()(Engine*) const { delete records; }
@@ -51,7 +55,8 @@ const CommandTable& programCommands() {
   // Lowest layer first; the table is built once and never changes.
   static const CommandGroup* const kGroups[] = {
       &kLabelCommands,   &kFlowCommands,  &kVariableCommands, &kSystemCommands,  &kArchiveCommands,
-      &kPersistentCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kTextCommands,
+      &kPersistentCommands, &kImageCommands, &kSceneCommands,  &kEffectCommands, &kFilterCommands,
+      &kDrawCommands,    &kPictureToolCommands, &kTextCommands,
       &kMenuCommands,    &kStartupCommands,
   };
   static const CommandTable table = [] {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/filters.h"
 #include "graphics/surface.h"
 #include "graphics/window_layer.h"
 
@@ -61,6 +62,7 @@ struct SceneState {
   int32_t negaMode = 0;         // 1 invert before the monochrome step, 2 after
   int32_t monocroOn = 0;
   uint32_t monocroColour = 0xFFFFFF;  // 0xRRGGBB
+  SceneOverlays overlays;       // bars and numbers, drawn after the sprites
   int32_t inEffectCommand = 0;  // a scene command is presenting its effect
 };
 
@@ -82,6 +84,9 @@ void composeAndPresent(Engine& e, const EffectSpec& effect);
 
 // The x centre of a character position on the current screen.
 int32_t humanPosition(const Engine& e, int32_t position);
+// A sprite number 0..999 (or -1 when `allowAll`) read from the script;
+// others are reported, since the table has no slot for them.
+int32_t readSpriteNumber(Engine& e, bool allowAll = false);
 // Sprite n's rectangle as the dirty rectangle takes it (a layer sprite
 // dirties the whole screen).
 void addSpriteDirty(Engine& e, int32_t n);

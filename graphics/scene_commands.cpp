@@ -25,14 +25,6 @@ void dirtyWholeScreen(Engine& e) { addDirtyRect(e.screen, 0, 0, e.screen.width -
 int32_t clampCoordinate(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kMaxCoordinate, kMaxCoordinate)); }
 int32_t clampAlpha(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, 255)); }
 
-// A sprite number 0..999 (or -1 when `allowAll`); others are refused, since
-// the table has no slot for them.
-int32_t readSpriteNumber(Engine& e, bool allowAll = false) {
-  const int32_t n = readNumber(e);
-  if ((n >= 0 && n < kMaxSprites) || (allowAll && n == -1)) return n;
-  reportErrorf(e, "エラー", "スプライト番号%dは使えません。（0～999）", n);
-}
-
 // A character position given as a letter (or a string holding one): 0 left,
 // 1 centre, 2 right, 3 all ('a'), -1 anything else.
 int32_t readPositionLetter(Engine& e) {
