@@ -204,6 +204,9 @@ TEST(Blt, StretchesTheButtonPictureIntoTheWindow) {
     referenceStretch(want, r.a[0], r.a[1], r.a[2], r.a[3], button, r.a[4], r.a[5], r.a[6], r.a[7]);
     std::string args;
     for (int64_t v : r.a) args += (args.empty() ? "" : ",") + std::to_string(v);
+    // The window starts black: the platform keeps the frame earlier rows showed.
+    d.command("drawclear", "");
+    d.command("draw", "");
     const uint64_t before = plat::presentCount();
     d.command("blt", args);
     EXPECT_EQ(d.e.draw.windowPicture.bitmap.pixels, want.bitmap.pixels) << r.name;
