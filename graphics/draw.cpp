@@ -61,7 +61,14 @@ void stretchRow(uint8_t* d, const uint8_t* src, const Surface& source, const std
     std::memcpy(d, src + size_t(firstColumn) * 3, size_t(count) * 3);
     return;
   }
-  for (int64_t k = 0; k < count; ++k, d += 3) {
+  // Four bytes at a time while the fourth lands on the next destination pixel
+  // (written over next) and lies inside the source row; the columns never
+  // decrease, so that holds for a leading run.
+  int64_t k = 0;
+  const int32_t lastColumn = source.bitmap.width - 1;
+  for (; k + 1 < count && columns[size_t(k)] < lastColumn; ++k, d += 3)
+    std::memcpy(d, src + size_t(columns[size_t(k)]) * 3, 4);
+  for (; k < count; ++k, d += 3) {
     const uint8_t* s = src + size_t(columns[size_t(k)]) * 3;
     d[0] = s[0], d[1] = s[1], d[2] = s[2];
   }
