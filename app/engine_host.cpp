@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/menu.h"
+#include "app/program_commands.h"
 #include "app/startup.h"
 #include "archive/archive.h"
 #include "archive/file_commands.h"
@@ -11,8 +12,11 @@
 #include "engine/labels.h"
 #include "engine/system_commands.h"
 #include "engine/variable_commands.h"
+#include "graphics/draw.h"
 #include "graphics/effects.h"
+#include "graphics/filters.h"
 #include "graphics/image.h"
+#include "graphics/picture_tools.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "interp/save_game.h"
@@ -33,12 +37,13 @@ struct EngineRecords {
   ImageState images;
   SceneState scene;
   EffectState effects;
+  DrawState draw;
   TextState text;
   TrapState traps;
   ButtonState buttons;
   AppState app;
   Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
-                text, traps, buttons, app};
+                draw, text, traps, buttons, app};
 };
 
 void EngineDeleter::operator()(Engine*) const { delete records; }
@@ -56,8 +61,9 @@ const CommandTable& programCommands() {
   static const CommandGroup* const kGroups[] = {
       &kLabelCommands,      &kFlowCommands,       &kVariableCommands, &kSystemCommands, &kArchiveCommands,
       &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
-      &kSceneCommands,      &kEffectCommands,     &kTextCommands,     &kButtonCommands, &kTextEntryCommands,
-      &kSaveGameCommands,   &kMenuCommands,       &kStartupCommands,
+      &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands,
+      &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kSaveGameCommands, &kMenuCommands,
+      &kProgramCommands,   &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;

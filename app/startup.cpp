@@ -16,6 +16,7 @@
 #include "engine/values.h"
 #include "engine/variable_commands.h"
 #include "engine/wait.h"
+#include "graphics/draw.h"
 #include "graphics/effects.h"
 #include "graphics/image.h"
 #include "graphics/scene.h"
@@ -103,6 +104,7 @@ void assignCycleDefaults(Engine& e) {
   clearDeclarations(e);
   e.scene = SceneState{};
   e.effects = EffectState{};
+  e.draw = DrawState{};
   e.images = ImageState{};  // the define block names its decoders and modes again
   startArchiveCycle(e);
   seedRandom(e, plat::nowMs());

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/events.h"
 #include "engine/engine.h"
+#include "graphics/draw.h"
 #include "graphics/scene.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
@@ -60,6 +61,8 @@ void sleepSlice(const WaitRequest& r) {
 }  // namespace
 
 WaitEnd waitFor(Engine& e, const WaitRequest& r) {
+  // Drawing straight into the window reaches it before any wait.
+  showWindowPicture(e);
   if (r.clickWait && e.input.answerClicks) return WaitEnd::Click;
   WaitProgress p;
   p.start = plat::nowMs();

@@ -1,6 +1,7 @@
 // Scene benchmarks at 800 × 600: composing a full scene (background, three
-// alpha characters, 50 colour-key sprites) and one step of each transition
-// kind, beside a memcpy of the frame measured in the same run.
+// alpha characters, 50 colour-key sprites), with and without the colour
+// filters, and one step of each transition kind, beside a memcpy of the
+// frame measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/app.h"
 #include "engine/engine.h"
 #include "graphics/effects.h"
+#include "graphics/filters.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
@@ -70,6 +72,31 @@ void BM_ComposeFullScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ComposeFullScene)->Unit(benchmark::kMillisecond);
+
+// The same scene as a monochrome flashback: inverted first, then tinted.
+void BM_ComposeFullSceneMonocroNega(benchmark::State& state) {
+  auto e = makeScene();
+  e->scene.monocroOn = 1;
+  e->scene.monocroColour = 0xFFC080;
+  e->scene.negaMode = kNegaBeforeMonocro;
+  for (auto _ : state) {
+    addDirtyRect(e->screen, 0, 0, kW - 1, kH - 1);
+    composeScene(*e);
+    benchmark::DoNotOptimize(e->screen.sceneSurface.bitmap.pixels.data());
+  }
+}
+BENCHMARK(BM_ComposeFullSceneMonocroNega)->Unit(benchmark::kMillisecond);
+
+// The filters alone over a whole frame.
+void BM_ColourFiltersFullFrame(benchmark::State& state) {
+  auto e = makeScene();
+  const ClipRect all{0, 0, kW - 1, kH - 1};
+  for (auto _ : state) {
+    applyColourFilters(e->screen.sceneSurface, all, kNegaBeforeMonocro, true, 0xFFC080);
+    benchmark::DoNotOptimize(e->screen.sceneSurface.bitmap.pixels.data());
+  }
+}
+BENCHMARK(BM_ColourFiltersFullFrame)->Unit(benchmark::kMillisecond);
 
 // One transition of the kind with its whole duration squeezed into one
 // step: the cost of a single frame of drawing (the virtual clock of the

@@ -27,6 +27,7 @@ struct SoundState;     // sound/sound.h
 struct ScreenBuffers;  // graphics/screen.h
 struct SceneState;     // graphics/scene.h
 struct EffectState;    // graphics/effects.h
+struct DrawState;      // graphics/draw.h
 struct ImageState;     // graphics/image.h
 struct TextState;      // text/text_window.h
 struct TrapState;      // text/click_wait.h
@@ -101,6 +102,7 @@ struct Engine {
   ImageState& images;
   SceneState& scene;
   EffectState& effects;
+  DrawState& draw;
   TextState& text;
   TrapState& traps;
   ButtonState& buttons;

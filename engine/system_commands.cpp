@@ -60,11 +60,6 @@ void boxIntoVariable(Engine& e, const char* name, plat::Buttons buttons, plat::A
 void cmdYesnobox(Engine& e) { boxIntoVariable(e, "yesnobox", plat::Buttons::YesNo, plat::Answer::Yes); }
 void cmdOkcancelbox(Engine& e) { boxIntoVariable(e, "okcancelbox", plat::Buttons::OkCancel, plat::Answer::Ok); }
 
-// Tells the player why a program or document was not started; the game goes on.
-void showNotStarted(const char* command, const std::string& reason) {
-  plat::messageBox("エラー", std::string(command) + ": " + reason, plat::Buttons::Ok, plat::Icon::Error);
-}
-
 // shell target: an http, https or mailto address, or a file of the game,
 // opened with the desktop's default handler.
 void cmdShell(Engine& e) {
@@ -73,28 +68,17 @@ void cmdShell(Engine& e) {
   if (!plat::openWithDefaultHandler(target, error)) showNotStarted("shell", error);
 }
 
-// winexec command line, wait: starts a program, with its arguments split out
-// of the line, without a shell; with wait, the script waits for it to end.
-void cmdWinexec(Engine& e) {
-  std::string line, error;
-  readString(e, line);
-  expectComma(e);
-  bool wait = evalExpression(e) != 0;
-  // Stopping MIDI, CD audio and the voice of a `v` statement goes here once
-  // the sound channels are built; nothing resumes them.
-  int32_t processId = 0;
-  if (!plat::startProgram(line, processId, error)) return showNotStarted("winexec", error);
-  if (!wait) return plat::releaseProgram(processId);
-  resumeAfterProgram(e, processId);
-}
-
 const CommandDef kDefs[] = {
     {"end", cmdEnd}, {"caption", cmdCaption}, {"mesbox", cmdMesbox},
     {"yesnobox", cmdYesnobox}, {"okcancelbox", cmdOkcancelbox},
-    {"shell", cmdShell}, {"winexec", cmdWinexec},
+    {"shell", cmdShell},
 };
 
 }  // namespace
+
+void showNotStarted(const char* command, const std::string& reason) {
+  plat::messageBox("エラー", std::string(command) + ": " + reason, plat::Buttons::Ok, plat::Icon::Error);
+}
 
 WaitEnd waitForProgram(Engine& e, int32_t processId, int32_t& exitStatus) {
   FollowedProgram program{processId};

@@ -2,6 +2,7 @@
 // caption, message boxes, and other programs and documents.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/wait.h"
 
@@ -19,6 +20,9 @@ WaitEnd waitForProgram(Engine& e, int32_t processId, int32_t& exitStatus);
 // started this way tells the game whether to go on by how it ends. A reset
 // during the wait returns at once.
 void resumeAfterProgram(Engine& e, int32_t processId);
+
+// Tells the player why a program or document was not started; the game goes on.
+void showNotStarted(const char* command, const std::string& reason);
 
 struct CommandGroup;
 extern const CommandGroup kSystemCommands;

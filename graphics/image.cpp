@@ -14,6 +14,7 @@
 #include "engine/labels.h"
 #include "engine/values.h"
 #include "graphics/blit.h"
+#include "graphics/picture_tools.h"
 #include "platform/platform.h"
 #include "save/save_state.h"
 
@@ -405,12 +406,7 @@ void cmdCreatedummy(Engine& e) {
   createSurface(picture, kDummyWidth, kDummyHeight, 24);
   fillSurface(picture, 0, 0, kDummyWidth, kDummyHeight, 0xFFFFFF);
   drawPlainText(picture, 0, kDummyTextY, kDummyFace, kDummyGlyph, kDummyGlyph, true, name);
-  std::vector<uint8_t> bmp;
-  encodeBmp(picture.bitmap, bmp);
-  const std::string hostPath = plat::pathForWriting(name);
-  if (!plat::writeFileAtomic(hostPath, bmp.data(), bmp.size()))
-    warn("createdummy: cannot write " + hostPath);
-  plat::invalidateDirectoryCache();
+  writeGamePicture(name, picture.bitmap);
 }
 
 const CommandDef kDefs[] = {

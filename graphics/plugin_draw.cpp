@@ -35,8 +35,7 @@ void drawBG2(ScreenBuffers& screen, int32_t cx, int32_t cy, int32_t scaleX, int3
   blitRotated(bg, screen.displaySurface, cx, cy, scaleX, scaleY, angle);
 }
 
-// The limits DrawSP and DrawSP2 put on what the plug-in asks for.
-static void limitCellAndAlpha(Surface& sprite, int32_t cell, int32_t alpha) {
+void limitCellAndAlpha(Surface& sprite, int32_t cell, int32_t alpha) {
   sprite.cell = std::clamp(cell, 0, std::max(sprite.cellCount, 0));
   sprite.alpha = std::clamp(alpha, 0, 255);
 }

@@ -26,6 +26,9 @@ void drawBG(ScreenBuffers& screen);
 // DrawBG2: bgSurface set to copy mode, one cell, cell 0, alpha 255, then
 // rotated and scaled into displaySurface.
 void drawBG2(ScreenBuffers& screen, int32_t cx, int32_t cy, int32_t scaleX, int32_t scaleY, int32_t angle);
+// The limits DrawSP, DrawSP2 and the drawsp commands put on what they are
+// asked for: cell above cellCount -> cellCount, negative -> 0; alpha 0..255.
+void limitCellAndAlpha(Surface& sprite, int32_t cell, int32_t alpha);
 // DrawSP: the sprite's cell (above cellCount -> cellCount, negative -> 0) and
 // alpha (limited to 0..255) are set and kept; then it is drawn into
 // displaySurface at (x, y) with the whole screen as clip.

@@ -102,22 +102,17 @@ void drawCharacters(Engine& e, const ClipRect& r) {
 }
 
 // `nega` and `monocro` over the rectangle of the scene.
-void applyColourFilters(Engine& e, const ClipRect& r) {
+void applySceneFilters(Engine& e, const ClipRect& r) {
   const SceneState& sc = e.scene;
-  if (!sc.negaMode && !sc.monocroOn) return;
-  const uint8_t tint[3] = {uint8_t(sc.monocroColour), uint8_t(sc.monocroColour >> 8), uint8_t(sc.monocroColour >> 16)};
-  Bitmap& b = e.screen.sceneSurface.bitmap;
-  for (int32_t y = r.top; y <= r.bottom; ++y) {
-    uint8_t* p = b.rowFromTop(y) + size_t(r.left) * 3;
-    for (int32_t x = r.left; x <= r.right; ++x, p += 3) {
-      if (sc.negaMode == 1) for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(255 - p[ch]);
-      if (sc.monocroOn) {
-        const uint32_t grey = (uint32_t(p[0]) + p[1] + p[2]) / 3;
-        for (int ch = 0; ch < 3; ++ch) p[ch] = mulTable[grey][tint[ch]];
-      }
-      if (sc.negaMode == 2) for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(255 - p[ch]);
-    }
-  }
+  applyColourFilters(e.screen.sceneSurface, r, sc.negaMode, sc.monocroOn != 0, sc.monocroColour);
+}
+
+// Bars, then numbers, unless `mode_ovan` keeps them off while the window is erased.
+void drawOverlays(Engine& e, const ClipRect& r) {
+  SceneState& sc = e.scene;
+  if (sc.modeOvan && sc.windowErased) return;
+  drawBars(sc.overlays, e.screen.sceneSurface, r);
+  drawNumbers(sc.overlays, e.screen.sceneSurface, r);
 }
 
 // The time the current cell is shown; per-cell times are looked up with the
@@ -159,6 +154,12 @@ void addPictureDirty(Engine& e, const Surface& s, int32_t x, int32_t y) {
 
 }  // namespace
 
+int32_t readSpriteNumber(Engine& e, bool allowAll) {
+  const int32_t n = readNumber(e);
+  if ((n >= 0 && n < kMaxSprites) || (allowAll && n == -1)) return n;
+  reportErrorf(e, "エラー", "スプライト番号%dは使えません。（0～999）", n);
+}
+
 int32_t humanPosition(const Engine& e, int32_t position) {
   if (e.scene.humanPosSet) return e.scene.humanPos[position];
   const int32_t w = e.screen.width;
@@ -185,14 +186,13 @@ void composeScene(Engine& e) {
   for (int32_t n = kMaxSprites - 1; n > sc.humanZ; --n) drawSprite(e, n, r);
   drawCharacters(e, r);
   if (sc.windowBack) {
-    applyColourFilters(e, r);
+    applySceneFilters(e, r);
     if (sc.window.windowVisible) drawWindowLayer(e);
   }
   for (int32_t n = sc.humanZ; n >= 0; --n) drawSprite(e, n, r);
-  if (!sc.windowBack) {
-    applyColourFilters(e, r);
-    if (sc.window.windowVisible) drawWindowLayer(e);
-  }
+  if (!sc.windowBack) applySceneFilters(e, r);
+  drawOverlays(e, r);
+  if (!sc.windowBack && sc.window.windowVisible) drawWindowLayer(e);
 }
 
 void composeAndPresent(Engine& e, const EffectSpec& effect) {
@@ -269,5 +269,7 @@ void appendSceneJson(const Engine& e, std::string& json) {
   }
   const DirtyRect& d = e.screen.dirtyRect;
   json += "],\n    \"dirtyRect\": [" + std::to_string(d.left) + ", " + std::to_string(d.top) + ", " +
-          std::to_string(d.right) + ", " + std::to_string(d.bottom) + "]}";
+          std::to_string(d.right) + ", " + std::to_string(d.bottom) + "]";
+  appendOverlayJson(e, json);
+  json += "}";
 }

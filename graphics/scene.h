@@ -88,13 +88,12 @@ void composeAndPresent(Engine& e, const EffectSpec& effect);
 
 // The x centre of a character position on the current screen.
 int32_t humanPosition(const Engine& e, int32_t position);
+// A sprite number 0..999 (or -1 when `allowAll`) read from the script;
+// others are reported, since the table has no slot for them.
+int32_t readSpriteNumber(Engine& e, bool allowAll = false);
 // Sprite n's rectangle as the dirty rectangle takes it (a layer sprite
 // dirties the whole screen).
 void addSpriteDirty(Engine& e, int32_t n);
-
-// A sprite number 0..999 read from the script (or -1 when `allowAll`);
-// others are reported, since the table has no slot for them.
-int32_t readSpriteNumber(Engine& e, bool allowAll = false);
 
 // The scene commands.
 struct CommandGroup;

@@ -14,12 +14,6 @@
 #include "graphics/screen.h"
 #include "platform/platform.h"
 
-int32_t readSpriteNumber(Engine& e, bool allowAll) {
-  const int32_t n = readNumber(e);
-  if ((n >= 0 && n < kMaxSprites) || (allowAll && n == -1)) return n;
-  reportErrorf(e, "エラー", "スプライト番号%dは使えません。（0～999）", n);
-}
-
 namespace {
 
 constexpr int32_t kMaxBackgroundSide = 8192;  // largest `bgalia` background, pixels

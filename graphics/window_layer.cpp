@@ -79,15 +79,20 @@ bool windowOnScreen(const Engine& e, int32_t& left, int32_t& top, int32_t& right
 }
 
 void drawWindowLayer(Engine& e) {
+  const DirtyRect& d = e.screen.dirtyRect;
+  const ClipRect clip{d.left, d.top, d.right, d.bottom};
+  drawWindowLayerOn(e, e.screen.sceneSurface, isDirtyRectEmpty(d) ? nullptr : &clip);
+}
+
+void drawWindowLayerOn(Engine& e, Surface& scene, const ClipRect* clip) {
   WindowLayer& w = e.scene.window;
   if (w.textMode == 0) return;
-  Surface& scene = e.screen.sceneSurface;
-  if (!isSurface24(scene)) return;
+  if (!isSurface24(scene) || scene.bitmap.width != e.screen.width || scene.bitmap.height != e.screen.height) return;
   ClipRect r;
   if (!windowOnScreen(e, r.left, r.top, r.right, r.bottom)) return;
-  const DirtyRect& d = e.screen.dirtyRect;
-  if (!isDirtyRectEmpty(d)) {
-    r = {std::max(r.left, d.left), std::max(r.top, d.top), std::min(r.right, d.right), std::min(r.bottom, d.bottom)};
+  if (clip) {
+    r = {std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
+         std::min(r.bottom, clip->bottom)};
     if (r.left > r.right || r.top > r.bottom) return;
   }
   drawBack(scene, w, r);

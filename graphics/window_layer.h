@@ -45,3 +45,7 @@ bool windowOnScreen(const Engine& e, int32_t& left, int32_t& top, int32_t& right
 // layer and coverage map) into sceneSurface over the dirty rectangle, or
 // over the whole window when the dirty rectangle is empty.
 void drawWindowLayer(Engine& e);
+// The same into any screen-sized `target` (`drawtext` draws into the
+// display), limited to `clip` when one is given.
+struct ClipRect;
+void drawWindowLayerOn(Engine& e, Surface& target, const ClipRect* clip);

@@ -135,7 +135,16 @@ void presentFrame(const FrameView& frame) {
   PlatformState& s = state();
   if (s.backend == Backend::Sdl) sdl::presentFrame(frame);
   headless::presentFrame(frame);  // keeps the frame and writes --frames dumps
+  ++s.presentCount;
 }
+
+FrameView shownFrame() {
+  const PlatformState& s = state();
+  if (s.frame.empty()) return {};
+  return {s.frame.data(), s.frameWidth, s.frameHeight, s.frameStride};
+}
+
+uint64_t presentCount() { return state().presentCount; }
 
 bool pollEvent(InputEvent& event) {
   PlatformState& s = state();

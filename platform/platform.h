@@ -53,6 +53,12 @@ const std::string& windowCaption();
 void minimizeWindow();
 // Shows a frame in the window (headless: keeps it, and dumps it when frames are on).
 void presentFrame(const FrameView& frame);
+// The picture the window shows: the last frame presented (no pixels before
+// the first one). Valid until the next presentFrame.
+FrameView shownFrame();
+// Frames presented so far: a caller that keeps its own copy of the window's
+// picture can tell whether anything was shown since it took it.
+uint64_t presentCount();
 // Writes a frame as PNG (or BMP when the name ends in ".bmp"). False on failure.
 bool writeImageFile(const std::string& hostPath, const FrameView& frame);
 

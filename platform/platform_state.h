@@ -48,6 +48,7 @@ struct PlatformState {
   std::vector<uint8_t> frame;           // last presented frame (bottom-up BGR)
   int32_t frameWidth = 0, frameHeight = 0, frameStride = 0;
   int32_t frameCounter = 0;
+  uint64_t presentCount = 0;            // frames presented (both backends)
   // both
   std::deque<InputEvent> pushedBack;
   int32_t mouseX = 0, mouseY = 0;

@@ -127,6 +127,12 @@ void stopVoiceOnClick(Engine& e) {
   if (e.sound.waveIsVoice && !e.sound.waveFile.empty()) stopWave(e);
 }
 
+void stopSoundForProgram(Engine& e) {
+  stopMidi(e);
+  stopCd(e);
+  stopVoiceOnClick(e);
+}
+
 // ---- the player's settings
 
 void applyVolumes(Engine& e) {

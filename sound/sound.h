@@ -172,6 +172,10 @@ bool voiceChannelPlaying(const Engine& e);
 // A left click: stops a voice started by a v<name> statement.
 void stopVoiceOnClick(Engine& e);
 
+// Another program takes over (`winexec`): MIDI, the CD track and a voice
+// started by a v<name> statement stop; nothing resumes them.
+void stopSoundForProgram(Engine& e);
+
 // Sets every path's volume from the attenuations (the volume dialog).
 void applyVolumes(Engine& e);
 // The menu's CD audio switch: off stops the track (kept for later); on
