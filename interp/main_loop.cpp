@@ -70,8 +70,8 @@ void appendFullWidthNumber(std::string& out, int32_t value) {
   }
 }
 
-// Gathers one display line at scriptPos up to (not including) the line feed,
-// expanding embedded variables. Lines that do not fit the buffer are cut.
+}  // namespace
+
 void gatherTextLine(Engine& e, std::string& line) {
   LoopState& L = e.loop;
   const char* text = e.script.bytes();
@@ -128,6 +128,8 @@ void gatherTextLine(Engine& e, std::string& line) {
                  info.file, info.line, kLimit);
   }
 }
+
+namespace {
 
 // Marks the statement as read; skipping stops at text not read before.
 void markReadText(Engine& e) {

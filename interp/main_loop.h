@@ -1,5 +1,6 @@
 // The interpreter's main loop: walks the script statement by statement.
 #pragma once
+#include <string>
 
 #include "engine/engine.h"
 
@@ -8,3 +9,7 @@
 void runMainLoop(Engine& e, RunMode mode);
 // Clears the game state and jumps to *start.
 void resetToStart(Engine& e);
+// Gathers the display line at scriptPos into `line`, up to (not including)
+// its line feed, expanding embedded variables. A line that does not fit the
+// buffer is cut at a character boundary, with a warning.
+void gatherTextLine(Engine& e, std::string& line);
