@@ -5,7 +5,8 @@
 # new code are merged back into that folder, and an input that crashes is kept
 # there too, so ./test.sh replays it until it is fixed. Script targets get a
 # dictionary of every command name and the script's tags. At the end a table
-# gives, per target: inputs run, inputs a second, coverage, crashes.
+# gives, per target: inputs run, inputs a second (of wall time and of processor
+# time), coverage, crashes.
 # JOBS (default 1) is the build's parallelism; runs are always one process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,7 @@ echo "fuzz/run.sh: building ${targets[*]}" >&2
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DLUMORA_FUZZ=ON -DLUMORA_BENCH=OFF \
-         -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" &&
+         -DCMAKE_CXX_FLAGS="-O2 -g" -DCMAKE_C_FLAGS="-O2 -g" &&
        cmake --build "$build" -j"${JOBS:-1}" --target "${targets[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "fuzz/run.sh: the build failed (the log is above)" >&2
@@ -64,14 +65,18 @@ for t in "${targets[@]}"; do
         -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/")
   if is_script_target "$t"; then args+=(-dict="$dict"); fi
   echo "fuzz/run.sh: $t for $seconds s" >&2
-  # With -jobs the run goes to fuzz-0.log in the working folder.
-  (cd "$work/$t" && nice -n 19 "$build/$t" "${args[@]}" "$found" "$corpus" >/dev/null 2>&1) || true
+  # With -jobs the run goes to fuzz-0.log in the working folder. The processor
+  # time it took (user + system, the child included) gives a rate that a busy
+  # shared machine does not lower.
+  cpu=$( { TIMEFORMAT='%3U %3S'; time (cd "$work/$t" && nice -n 19 "$build/$t" "${args[@]}" "$found" "$corpus" \
+           >/dev/null 2>&1); } 2>&1 ) || true
   runlog=$work/$t/fuzz-0.log
   [ -f "$runlog" ] || runlog=/dev/null
   runs=$(final_stat number_of_executed_units "$runlog")
   rate=$(final_stat average_exec_per_sec "$runlog")
   cov=$(last_stat cov "$runlog")
   features=$(last_stat ft "$runlog")
+  cpurate=$(echo "$runs $cpu" | awk '$1 ~ /^[0-9]+$/ && $2 + $3 > 0 { printf "%d", $1 / ($2 + $3); exit } { print "-" }')
   # Inputs that reach new code join the kept corpus, fewest first.
   added=0
   if compgen -G "$found/*" >/dev/null; then
@@ -88,9 +93,10 @@ for t in "${targets[@]}"; do
     crashes=$((crashes + 1))
     status=1
   done
-  results+=("$(printf '%-16s %12s %10s %8s %8s %7s %8s' "$t" "$runs" "$rate" "$cov" "$features" "$added" "$crashes")")
+  results+=("$(printf '%-16s %12s %10s %12s %8s %8s %7s %8s' "$t" "$runs" "$rate" "$cpurate" "$cov" "$features" "$added" \
+                     "$crashes")")
 done
 
-printf '%-16s %12s %10s %8s %8s %7s %8s\n' target inputs inputs/s cov features kept crashes
+printf '%-16s %12s %10s %12s %8s %8s %7s %8s\n' target inputs inputs/s inputs/cpu-s cov features kept crashes
 printf '%s\n' "${results[@]}"
 exit $status
