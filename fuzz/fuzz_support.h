@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "engine/values.h"
 #include "platform/platform.h"
+#include "text/text_window.h"
 
 namespace fuzzkit {
 
@@ -68,6 +69,9 @@ inline Engine& freshEngine() {
   engine->input.answerClicks = true;  // a click wait is answered at once, as with --auto
   engine->policy.maxSteps = kStepBudget;
   engine->policy.maxMs = kVirtualMsBudget;
+  // Nobody watches a fuzz run: a character delay would only present the same
+  // frame again, so text is drawn a line at a time.
+  engine->text.instantText = true;
   return *engine;
 }
 

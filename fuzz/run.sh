@@ -61,8 +61,11 @@ for t in "${targets[@]}"; do
   artifacts=$work/$t/artifacts
   rm -rf "${work:?}/$t"
   mkdir -p "$corpus" "$found" "$artifacts"
+  # No leak check between inputs: the engine keeps its storage from one input
+  # to the next, so libFuzzer would rerun many inputs looking for a leak that
+  # the exit check of the replays (./test.sh) finds anyway (fuzz/README.md).
   args=(-max_total_time="$seconds" -jobs=1 -workers=1 -print_final_stats=1 -close_fd_mask=3
-        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/")
+        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -detect_leaks=0)
   if is_script_target "$t"; then args+=(-dict="$dict"); fi
   echo "fuzz/run.sh: $t for $seconds s" >&2
   # With -jobs the run goes to fuzz-0.log in the working folder. The processor
