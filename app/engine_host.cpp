@@ -2,6 +2,8 @@
 // and the table of the program's commands.
 #include "app/engine_host.h"
 
+#include <new>
+
 #include "app/app.h"
 #include "app/menu.h"
 #include "app/program_commands.h"
@@ -48,12 +50,72 @@ struct EngineRecords {
 
 void EngineDeleter::operator()(Engine*) const { delete records; }
 
-EnginePtr makeEngine() {
-  auto* records = new EngineRecords;
-  Engine& e = records->engine;
+namespace {
+
+// What a new engine needs beyond its records' start values.
+void bindEngine(Engine& e) {
   e.commands = &programCommands();
   e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
-  return EnginePtr(&e, EngineDeleter{records});
+}
+
+}  // namespace
+
+EnginePtr makeEngine() {
+  auto* records = new EngineRecords;
+  bindEngine(records->engine);
+  return EnginePtr(&records->engine, EngineDeleter{records});
+}
+
+namespace {
+
+// The large buffers a run fills again before it reads them; a reset keeps
+// their storage (emptied), since fresh megabytes for every short run cost
+// more than the run. What they held is gone either way.
+struct KeptStorage {
+  std::vector<uint8_t> screens[5];        // display, scene, background, effect, text layer
+  std::vector<uint8_t> textCoverage;
+  std::vector<int32_t> labelSlots;
+  std::vector<DispatchCacheEntry> dispatchCache;
+};
+
+template <class T>
+std::vector<T> emptied(std::vector<T>& v) {
+  v.clear();
+  return std::move(v);
+}
+
+Surface* screenSurfaces(ScreenBuffers& s, size_t i) {
+  Surface* surfaces[] = {&s.displaySurface, &s.sceneSurface, &s.bgSurface, &s.effectSurface, &s.textLayerSurface};
+  return surfaces[i];
+}
+
+KeptStorage takeStorage(EngineRecords& r) {
+  KeptStorage k;
+  for (size_t i = 0; i < 5; ++i) k.screens[i] = emptied(screenSurfaces(r.screen, i)->bitmap.pixels);
+  k.textCoverage = emptied(r.screen.textCoverage);
+  k.labelSlots = emptied(r.engine.labels.slots);
+  k.dispatchCache = emptied(r.engine.loop.dispatchCache);
+  return k;
+}
+
+void giveStorage(EngineRecords& r, KeptStorage& k) {
+  for (size_t i = 0; i < 5; ++i) screenSurfaces(r.screen, i)->bitmap.pixels = std::move(k.screens[i]);
+  r.screen.textCoverage = std::move(k.textCoverage);
+  r.engine.labels.slots = std::move(k.labelSlots);
+  r.engine.loop.dispatchCache = std::move(k.dispatchCache);
+}
+
+}  // namespace
+
+void resetEngine(EnginePtr& engine) {
+  EngineRecords* records = engine.get_deleter().records;
+  KeptStorage kept = takeStorage(*records);
+  // Made again in place rather than field by field, so a record or field
+  // added later cannot be forgotten here.
+  records->~EngineRecords();
+  new (records) EngineRecords;
+  giveStorage(*records, kept);
+  bindEngine(records->engine);
 }
 
 const CommandTable& programCommands() {

@@ -44,8 +44,9 @@ void reportErrorCp932(Engine& e, std::string_view title, std::string_view cp932M
   LineInfo info = lineOf(e.script, e.loop.scriptPos);
   char where[64];
   std::snprintf(where, sizeof where, "%d.txt", info.file);
-  // The padded name is used only for the files that can have one (00-09).
-  bool plainName = plat::fileExists(where) || info.file >= 10;
+  // The padded name is used only for the files that can have one (00-09);
+  // handed-in bytes are 0.txt.
+  bool plainName = info.file >= 10 || (e.script.given ? info.file == 0 : plat::fileExists(where));
   std::snprintf(where, sizeof where, plainName ? "%d.txt line:%d\n" : "0%d.txt line:%d\n", info.file, info.line);
   err.body.assign(cp932Message);
   err.body += "\n\n";

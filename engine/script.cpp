@@ -9,34 +9,52 @@
 
 namespace {
 
-// Appends a numbered file read as text (CR LF becomes LF). False when it is missing.
-bool readTextFile(const char* name, std::string& out) {
-  std::string path = plat::findFile(name);
-  size_t start = out.size();
-  if (path.empty() || !plat::readFileAppend(path, out)) return false;
-  // Drop the CR of every CR LF in place; most files have none at all.
+// Drops the CR of every CR LF from `out` at `start` on, in place; most
+// scripts have none at all.
+void dropCarriageReturns(std::string& out, size_t start) {
   char* p = out.data() + start;
   char* end = out.data() + out.size();
   char* cr = static_cast<char*>(std::memchr(p, '\r', size_t(end - p)));
-  if (cr == nullptr) return true;
+  if (cr == nullptr) return;
   char* dst = cr;
   for (char* src = cr; src < end; ++src) {
     if (*src == '\r' && src + 1 < end && src[1] == '\n') continue;
     *dst++ = *src;
   }
   out.resize(size_t(dst - out.data()));
+}
+
+// Appends a numbered file read as text (CR LF becomes LF). False when it is missing.
+bool readTextFile(const char* name, std::string& out) {
+  std::string path = plat::findFile(name);
+  size_t start = out.size();
+  if (path.empty() || !plat::readFileAppend(path, out)) return false;
+  dropCarriageReturns(out, start);
   return true;
+}
+
+// Appends numbered file `i` (i.txt, or 0i.txt for 0-9); handed-in bytes
+// stand for 0.txt and for no other file.
+void appendNumberedFile(const ScriptBuffer& s, int32_t i, std::string& out) {
+  if (s.given) {
+    if (i != 0) return;
+    size_t start = out.size();
+    out += *s.given;
+    dropCarriageReturns(out, start);
+    return;
+  }
+  char name[24];  // "0" + an int + ".txt"
+  std::snprintf(name, sizeof name, "%d.txt", i);
+  if (!readTextFile(name, out) && i < 10) {
+    std::snprintf(name, sizeof name, "0%d.txt", i);
+    readTextFile(name, out);
+  }
 }
 
 void loadNumberedFiles(ScriptBuffer& s) {
   s.fromTextFiles = 1;
-  char name[24];  // "0" + an int + ".txt"
   for (int32_t i = 0; i < kMaxScriptFiles; ++i) {
-    std::snprintf(name, sizeof name, "%d.txt", i);
-    if (!readTextFile(name, s.text) && i < 10) {
-      std::snprintf(name, sizeof name, "0%d.txt", i);
-      readTextFile(name, s.text);
-    }
+    appendNumberedFile(s, i, s.text);
     s.fileEnds[i] = s.length();
     s.text += '\n';
   }
@@ -78,7 +96,7 @@ ScriptHeader loadScript(Engine& e) {
   std::memset(s.fileEnds, 0, sizeof s.fileEnds);
   s.fileEnds[kMaxScriptFiles - 1] = 0xFFFFFF;
   s.fromTextFiles = 0;
-  bool haveFileZero = plat::fileExists("0.txt") || plat::fileExists("00.txt");
+  bool haveFileZero = s.given || plat::fileExists("0.txt") || plat::fileExists("00.txt");
   if (!haveFileZero && plat::fileExists("lumotale.zat")) loadScrambled(s, "lumotale.zat", kScrambleKeyZat);
   else if (!haveFileZero && plat::fileExists("lumotale.dat")) loadScrambled(s, "lumotale.dat", kScrambleKeyDat);
   else loadNumberedFiles(s);

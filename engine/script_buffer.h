@@ -2,6 +2,7 @@
 // one NUL-terminated byte string, with the file boundaries for error reports.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 constexpr int32_t kMaxScriptFiles = 100;
@@ -13,6 +14,7 @@ struct ScriptBuffer {
   std::string text;                      // CP932 bytes; text.c_str()[length] is NUL
   int32_t fileEnds[kMaxScriptFiles] = {}; // offset of the line feed appended after file i
   int32_t fromTextFiles = 0;             // 1 numbered text files, 0 scrambled
+  std::optional<std::string> given;      // bytes handed in by the host: loaded as the only file, 0.txt
   int32_t length() const { return int32_t(text.size()); }
   const char* bytes() const { return text.c_str(); }
 };
@@ -22,7 +24,9 @@ struct ScriptHeader;
 
 // Finds the script files of the game, joins or descrambles them into
 // e.script, sets the global border from the header line and returns the
-// header (the screen size is the program's to apply).
+// header (the screen size is the program's to apply). When the host handed
+// in the bytes (e.script.given), they are read as a game whose only script
+// file is 0.txt, and no file is looked at.
 ScriptHeader loadScript(Engine& e);
 
 // Where an offset lies: file number, line in that file, and the offsets of the

@@ -10,13 +10,26 @@
 #include "engine/error.h"
 #include "platform/platform.h"
 
+namespace {
+
+// Makes `s` a new black 24-bit surface over its old pixel storage: every
+// start-up cycle (and every run of a fuzz target) makes the screen again,
+// and fresh megabytes each time cost more than the drawing.
+void remakeSurface(Surface& s, int32_t width, int32_t height) {
+  std::vector<uint8_t> storage = std::move(s.bitmap.pixels);
+  s = Surface{};
+  s.bitmap.pixels = std::move(storage);
+  createSurface(s, width, height, 24);
+}
+
+}  // namespace
+
 void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
   screen.width = width;
   screen.height = height;
   for (Surface* s : {&screen.displaySurface, &screen.sceneSurface, &screen.bgSurface, &screen.effectSurface,
                      &screen.textLayerSurface}) {
-    destroySurface(*s);
-    createSurface(*s, width, height, 24);
+    remakeSurface(*s, width, height);
   }
   destroySurface(screen.glyphSurface);
   createSurface(screen.glyphSurface, kGlyphSurfaceSide, kGlyphSurfaceSide, 24);

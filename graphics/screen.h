@@ -26,7 +26,7 @@ struct ScreenBuffers {
 
 // (Re)creates every buffer at width x height, 24-bit and black (the glyph
 // scratch at 128 x 128), zeroes the coverage and empties the dirty rectangle.
-// Whatever the buffers held before is released first.
+// Whatever the buffers held before is gone; their storage is reused.
 void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height);
 
 // addDirtyRect limited to the screen.

@@ -73,11 +73,8 @@ void appendFullWidthNumber(std::string& out, int32_t value) {
   }
 }
 
-// Gathers one display line at scriptPos up to (not including) the line feed,
-// expanding embedded variables; a {} assignment goes on over line feeds to
-// its closing brace. `sources` gets, for every byte of the line, the script
-// position just after the text it came from. Lines that do not fit the
-// buffer are cut.
+}  // namespace
+
 void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources) {
   LoopState& L = e.loop;
   const char* text = e.script.bytes();
@@ -151,6 +148,8 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
                  info.file, info.line, kLimit);
   }
 }
+
+namespace {
 
 // Marks the statement as read; skipping stops at text not read before.
 void markReadText(Engine& e) {

@@ -353,6 +353,11 @@ bool makeDirectory(const std::string& hostPath) {
 void invalidateDirectoryCache() { state().dirCache.clear(); }
 
 void removeTree(const std::string& hostPath) {
+  removeContents(hostPath);
+  ::rmdir(hostPath.c_str());
+}
+
+void removeContents(const std::string& hostPath) {
   if (DIR* d = ::opendir(hostPath.c_str())) {
     while (dirent* ent = ::readdir(d)) {
       std::string name = ent->d_name;
@@ -364,7 +369,6 @@ void removeTree(const std::string& hostPath) {
     }
     ::closedir(d);
   }
-  ::rmdir(hostPath.c_str());
 }
 
 bool acquireInstanceLock() {

@@ -53,16 +53,39 @@ std::string defaultSaveDir(const std::string& gameDir) {
 
 int interruptSignal() { return int(gInterrupt); }
 
+namespace {
+
+// Forgets the state of the last run, so that the next one finds the platform
+// as a new process would: clock, events, pointer, keys, caption, frame,
+// directory listings, the headless window. What belongs to the process stays:
+// options, folders, the lock, started programs still to be reaped.
+void clearRunState(PlatformState& s) {
+  PlatformState fresh;
+  fresh.options = std::move(s.options);
+  fresh.backend = s.backend;
+  fresh.gameDir = std::move(s.gameDir);
+  fresh.saveDir = std::move(s.saveDir);
+  fresh.tempFolder = std::move(s.tempFolder);
+  fresh.lockFd = s.lockFd;
+  fresh.lockPath = std::move(s.lockPath);
+  fresh.children = std::move(s.children);
+  fresh.frame = std::move(s.frame);  // its storage only: the size is zero again
+  fresh.frame.clear();
+  fresh.runNumber = s.runNumber + 1;
+  s = std::move(fresh);
+}
+
+}  // namespace
+
 bool init(const Options& options, std::string& error) {
   PlatformState& s = state();
   std::signal(SIGINT, onInterrupt);
   std::signal(SIGTERM, onInterrupt);
+  clearRunState(s);
   s.options = options;
   s.backend = options.backend;
   s.gameDir = options.gameDir.empty() ? "." : options.gameDir;
   s.saveDir = options.saveDir.empty() ? defaultSaveDir(s.gameDir) : options.saveDir;
-  s.dirCache.clear();
-  s.pushedBack.clear();
   if (!makeDirectory(s.saveDir)) {
     error = "cannot create the save folder " + s.saveDir;
     return false;
@@ -80,6 +103,16 @@ bool init(const Options& options, std::string& error) {
   }
   s.tempFolder = std::string(made) + "/";
   bool started = s.backend == Backend::Sdl ? sdl::init(error) : headless::init(error);
+  if (started) audioInit();
+  return started;
+}
+
+bool beginRun(std::string& error) {
+  PlatformState& s = state();
+  clearRunState(s);
+  removeContents(s.tempFolder);
+  audioShutdown();
+  bool started = s.backend == Backend::Sdl || headless::init(error);
   if (started) audioInit();
   return started;
 }

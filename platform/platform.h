@@ -28,6 +28,12 @@ struct Options {
 // Starts the chosen backend. On failure returns false with a reason.
 bool init(const Options& options, std::string& error);
 void shutdown();
+// Begins another run in this process (tests, fuzzing run many games in one)
+// without restarting the backend: everything a run changes is as init() left
+// it (clock, events, pointer, keys, caption, frame, menu bar, full screen,
+// sound channels, directory listings, --input events), and the temporary
+// folder is emptied. False with a reason when the --input file cannot be read.
+bool beginRun(std::string& error);
 Backend backend();
 // True when a display server is reachable (the SDL backend can open a window).
 bool displayAvailable();

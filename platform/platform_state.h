@@ -56,11 +56,14 @@ struct PlatformState {
   std::map<std::string, std::vector<std::string>> dirCache;  // host dir -> entry names
   std::vector<int32_t> children;        // started programs not waited for, reaped later
   TextEntryState entry;
+  uint64_t runNumber = 0;               // counts init() and beginRun(): state kept per run compares it
 };
 
 PlatformState& state();
 // Removes a folder and everything in it.
 void removeTree(const std::string& hostPath);
+// Removes everything in a folder, keeping the folder.
+void removeContents(const std::string& hostPath);
 
 // Backend entry points (platform/headless/headless.cpp, platform/sdl/sdl_backend.cpp).
 // Text entry: an ending key pressed in the open entry; Escape empties a

@@ -12,19 +12,19 @@ namespace {
 
 // What the headless window remembers of its menu and display.
 struct HeadlessWindow {
-  std::string run;               // the temporary folder of the run it belongs to
+  uint64_t run = 0;              // PlatformState::runNumber of the run it belongs to
   std::vector<MenuItem> bar;
   bool attached = false;
   bool fullScreen = false;       // starts as --fullscreen says
 };
 
-// The window of the current run: every init() makes a new temporary folder,
-// so a run in the same process (the tests) starts from a fresh window.
+// The window of the current run: a run in the same process (tests,
+// fuzzing) starts from a fresh window.
 HeadlessWindow& headlessWindow() {
   static HeadlessWindow w;
-  if (w.run != state().tempFolder) {
+  if (w.run != state().runNumber) {
     w = HeadlessWindow{};
-    w.run = state().tempFolder;
+    w.run = state().runNumber;
     w.fullScreen = state().options.fullscreen;
   }
   return w;

@@ -103,3 +103,39 @@ TEST(ScriptLoading, NoScriptGivesOneLineFeedPerFile) {
   loadScript(run.e());
   EXPECT_EQ(run.e().script.text, std::string(100, '\n'));
 }
+
+namespace {
+
+// The script buffer and global border loadScript makes in `folder`, from
+// `given` bytes when set.
+std::pair<ScriptBuffer, int32_t> loadedIn(const TempGame& folder, std::optional<std::string> given = {}) {
+  InProcessGame run(folder);
+  run.e().script.given = std::move(given);
+  loadScript(run.e());
+  return {run.e().script, run.e().vars.globalBorder};
+}
+
+}  // namespace
+
+TEST(ScriptLoading, BytesHandedInLoadLikeAFolderWithOnly0Txt) {
+  struct Case { const char* name; std::string bytes; } cases[] = {
+      {"header, CR LF and a two-byte character", ";mode400,value300\r\n*start\r\n\x82\xa0\r\nend"},
+      {"a lone CR and a NUL", std::string("a\rb\r\r\nc\0d", 10)},
+      {"nothing", ""},
+  };
+  // Every file of this folder must be passed over.
+  TempGame other;
+  other.write("0.txt", "other", true);
+  other.write("1.txt", "one", true);
+  other.write("lumotale.zat", scrambled("zat", kScrambleKeyZat), true);
+  for (const Case& c : cases) {
+    TempGame folder;
+    folder.write("0.txt", c.bytes, true);
+    auto [fromFile, fileBorder] = loadedIn(folder);
+    auto [handedIn, border] = loadedIn(other, c.bytes);
+    EXPECT_EQ(handedIn.text, fromFile.text) << c.name;
+    EXPECT_TRUE(std::equal(fromFile.fileEnds, fromFile.fileEnds + kMaxScriptFiles, handedIn.fileEnds)) << c.name;
+    EXPECT_EQ(handedIn.fromTextFiles, 1) << c.name;
+    EXPECT_EQ(border, fileBorder) << c.name;
+  }
+}

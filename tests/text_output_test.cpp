@@ -159,24 +159,29 @@ TEST_F(TextOutputTest, SpeedTagsSetThePerCharacterDelay) {
   const struct {
     const char* name;
     const char* line;
-    int32_t speed;    // textspeed before the line
-    uint32_t delay;   // virtual ms the line takes
+    int32_t speed;      // textspeed before the line
+    bool instantText;   // the host's instant-text setting (fuzz runs)
+    uint32_t delay;     // virtual ms the line takes
   } cases[] = {
-      {"speed 20, five characters", "あいうえお", 20, 100},
-      {"!s tag", "あ!s50いう", 20, 20 + 100},
-      {"instant", "あいうえお", 0, 0},
-      {"!w wait", "あ!w300い", 0, 300},
-      {"menu speed (normal, 10)", "あいう", -1, 30},
-      {"!sd is the menu speed", "!s0あ!sdいう", 0, 20},
+      {"speed 20, five characters", "あいうえお", 20, false, 100},
+      {"!s tag", "あ!s50いう", 20, false, 20 + 100},
+      {"instant", "あいうえお", 0, false, 0},
+      {"!w wait", "あ!w300い", 0, false, 300},
+      {"menu speed (normal, 10)", "あいう", -1, false, 30},
+      {"!sd is the menu speed", "!s0あ!sdいう", 0, false, 20},
+      {"instant text overrides speed and tags", "あ!s50い!sdう", 20, true, 0},
+      {"instant text keeps !w", "あ!w300い", 20, true, 300},
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(command("textclear", "").raised);
     e().text.window.speed = c.speed;
+    e().text.instantText = c.instantText;
     uint32_t before = plat::nowMs();
     ASSERT_FALSE(show(c.line).raised) << c.name;
     uint32_t took = plat::nowMs() - before;
     EXPECT_GE(took, c.delay) << c.name;
     EXPECT_LT(took, c.delay + 10) << c.name;
+    EXPECT_GT(inkIn(0, 0, 640, 480), 0u) << c.name;
   }
 }
 

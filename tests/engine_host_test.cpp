@@ -1,0 +1,101 @@
+// Making engines: after resetEngine (and plat::beginRun) a run behaves as it
+// does on a new engine in a new process, whatever the run before it changed.
+#include <gtest/gtest.h>
+
+#include "app/dump_state.h"
+#include "tests/test_support.h"
+
+using namespace testkit;
+
+namespace {
+
+// What a run shows from outside: how it ended, the state dump, the window's
+// caption and the picture on the display.
+struct Seen {
+  std::string end;
+  std::string dump;
+  std::string caption;
+  std::vector<uint8_t> display;
+};
+
+// Runs `scriptUtf8` as the only script file, its start-up cycles until an
+// error, `end` or a run limit, the way the fuzz targets run their inputs.
+Seen runScript(Engine& e, const std::string& scriptUtf8) {
+  e.script.given = cp932(scriptUtf8);
+  e.input.answerClicks = true;
+  e.policy.maxSteps = 5000;
+  e.policy.maxMs = 20000;
+  Seen seen;
+  try {
+    for (;;) runStartupCycle(e);
+  } catch (const ScriptError& err) {
+    seen.end = err.title + " " + plat::cp932ToUtf8(err.body);
+  } catch (const ProgramExit& x) {
+    seen.end = "exit " + std::to_string(x.status);
+  }
+  seen.dump = dumpStateJson(e);
+  seen.caption = plat::windowCaption();
+  seen.display = e.screen.displaySurface.bitmap.pixels;
+  return seen;
+}
+
+// Declares, sets and shows what the runs before it may have left behind:
+// aliases and arrays (declared twice is an error), a numeric limit, global
+// variables, the label and file logs, skip mode, a sprite, a text page.
+const char* const kObserver =
+    "*define\n"
+    "numalias n,3\nstralias s,\"obs\"\ndim ?1[2]\n"
+    "game\n"
+    "*start\n"
+    "if lchk *changed mov %1,1\n"
+    "if fchk \"a.bmp\" mov %2,1\n"
+    "mov %10,99\nmov %3,%300\nmov $4,$300\n"
+    "isskip %5\n"
+    "lsp 7,\"a.bmp\",30,40\nprint 1\n"
+    "見えるもの@\n"
+    "end\n";
+
+}  // namespace
+
+TEST(EngineReset, ARunAfterTheResetIsLikeTheFirstRunOfANewEngine) {
+  struct Row {
+    const char* name;
+    std::string script;  // a run that changes what it can, ended in its own way
+  } rows[] = {
+      {"changes every record and ends",
+       "*define\nnumalias n,5\nstralias s,\"x\"\ndim ?1[9]\nintlimit 10,0,5\n"
+       "setwindow 10,10,10,5,20,20,0,2,0,1,1,#112233,0,0,300,200\neffect 2,10,300\ncaption \"changed\"\n"
+       "game\n*start\n*changed\nmov %300,7\nmov $300,\"kept?\"\nlsp 3,\"a.bmp\",1,2\nbg \"a.bmp\",2\n"
+       "#ff0000赤い文字!s0速く@\ngosub *deeper\n*deeper\nend\n"},
+      {"stops in an error halfway through a page",
+       "*define\ndim ?1[9]\ngame\n*start\n*changed\nmov %300,8\nlsp 9,\"a.bmp\",5,5\nprint 1\n途中まで@\nxyz\n"},
+      {"runs out of steps in a loop", "*define\ngame\n*start\n*changed\n*loop\ninc %300\ngoto *loop\n"},
+      {"runs the start-up cycle again", "*define\ncaption \"one\"\ngame\n*start\n*changed\nmov %300,9\ndefinereset\n"},
+  };
+  TempGame game;
+  writePicture(game.path("a.bmp"), 16, 8, [](int32_t x, int32_t y) { return uint32_t(x * 16 + y * 4096); });
+  InProcessGame first(game);
+  const Seen expected = runScript(first.e(), kObserver);
+  ASSERT_EQ(expected.end, "exit 0");
+  for (const Row& r : rows) {
+    std::string error;
+    ASSERT_TRUE(plat::beginRun(error)) << error;
+    EnginePtr e = makeEngine();
+    Seen changed = runScript(*e, r.script);
+    ASSERT_NE(changed.dump, expected.dump) << r.name;
+    resetEngine(e);
+    ASSERT_TRUE(plat::beginRun(error)) << error;
+    Seen seen = runScript(*e, kObserver);
+    EXPECT_EQ(seen.end, expected.end) << r.name;
+    EXPECT_EQ(seen.dump, expected.dump) << r.name;
+    EXPECT_EQ(seen.caption, expected.caption) << r.name;
+    EXPECT_TRUE(seen.display == expected.display) << r.name;
+  }
+}
+
+TEST(EngineReset, ReportsOfHandedInBytesNameFile0) {
+  TempGame game;
+  InProcessGame run(game);
+  Seen seen = runScript(run.e(), "*define\ngame\n*start\nmov %0,1\nxyz\n");
+  EXPECT_NE(seen.end.find("\n\n0.txt line:5\n"), std::string::npos) << seen.end;
+}
