@@ -294,7 +294,9 @@ void checkOne(Engine& e, int32_t id, std::initializer_list<int32_t> group) {
 }
 
 void checkFontItem(Engine& e, int32_t id) {
-  listFontFaces(e);
+  // The default entry needs no faces: they are listed unchecked when first
+  // needed, so replaying the player's default face at start-up stays cheap.
+  if (id != kMenuDefaultFont) listFontFaces(e);
   MenuState& m = e.app.menu;
   setChecked(m.bar, kMenuDefaultFont, id == kMenuDefaultFont);
   for (int32_t i = 0; i < int32_t(m.fontNames.size()); ++i) setChecked(m.bar, i, i == id);

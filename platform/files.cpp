@@ -286,15 +286,7 @@ std::vector<std::string> filesIn(const std::string& hostDir) {
 bool fileModifiedTime(const std::string& hostPath, int32_t out[6]) {
   struct stat st;
   if (::stat(hostPath.c_str(), &st) != 0) return false;
-  std::tm tmv{};
-  time_t when = st.st_mtime;
-  localtime_r(&when, &tmv);
-  out[0] = tmv.tm_year + 1900;
-  out[1] = tmv.tm_mon + 1;
-  out[2] = tmv.tm_mday;
-  out[3] = tmv.tm_hour;
-  out[4] = tmv.tm_min;
-  out[5] = tmv.tm_sec;
+  localTimeFields(st.st_mtime, out);
   return true;
 }
 

@@ -251,10 +251,9 @@ Answer messageBox(std::string_view title, std::string_view body, Buttons buttons
   return headless::messageBox(title, body, buttons);
 }
 
-void localDateTime(int32_t out[6]) {
-  std::time_t now = std::time(nullptr);
+void localTimeFields(std::time_t when, int32_t out[6]) {
   std::tm tmv{};
-  localtime_r(&now, &tmv);
+  localtime_r(&when, &tmv);
   out[0] = tmv.tm_year + 1900;
   out[1] = tmv.tm_mon + 1;
   out[2] = tmv.tm_mday;
@@ -262,6 +261,8 @@ void localDateTime(int32_t out[6]) {
   out[4] = tmv.tm_min;
   out[5] = tmv.tm_sec;
 }
+
+void localDateTime(int32_t out[6]) { localTimeFields(std::time(nullptr), out); }
 
 }  // namespace plat
 

@@ -1,6 +1,7 @@
 // State shared by the platform layer's own files (never seen by the engine).
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <string>
@@ -60,6 +61,8 @@ struct PlatformState {
 };
 
 PlatformState& state();
+// Year, month, day, hour, minute and second of a moment in local time.
+void localTimeFields(std::time_t when, int32_t out[6]);
 // Removes a folder and everything in it.
 void removeTree(const std::string& hostPath);
 // Removes everything in a folder, keeping the folder.

@@ -16,12 +16,8 @@ namespace {
 using testkit::commandReport;
 using testkit::TempGame;
 
-uint8_t* pixel(Surface& s, int32_t x, int32_t y) { return s.bitmap.rowFromTop(y) + size_t(x) * 3; }
-
-uint32_t rgbAt(Surface& s, int32_t x, int32_t y) {
-  const uint8_t* p = pixel(s, x, y);
-  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
+using testkit::pixel;
+using testkit::rgbAt;
 
 void setRgb(Surface& s, int32_t x, int32_t y, uint32_t rgb) {
   uint8_t* p = pixel(s, x, y);

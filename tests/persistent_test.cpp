@@ -18,16 +18,7 @@ using testkit::TempGame;
 
 namespace {
 
-struct LayoutWriter {
-  std::string bytes;
-  void i32(int32_t v) {
-    for (int k = 0; k < 4; ++k) bytes += char(uint8_t(uint32_t(v) >> (8 * k)));
-  }
-  void str(const std::string& s) {
-    bytes += s;
-    bytes += '\0';
-  }
-};
+using testkit::LayoutWriter;
 
 // gloval.sav from variable 200 on, with the given values.
 std::string globalsFile(int32_t n, int32_t value, int32_t s, const std::string& text) {

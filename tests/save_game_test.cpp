@@ -38,16 +38,7 @@ namespace {
 
 // ---- a save file written from the layout, byte by byte, by this test alone
 
-struct LayoutWriter {
-  std::string bytes;
-  void i32(int32_t v) {
-    for (int k = 0; k < 4; ++k) bytes += char(uint8_t(uint32_t(v) >> (8 * k)));
-  }
-  void str(const std::string& s) {
-    bytes += s;
-    bytes += '\0';
-  }
-};
+using testkit::LayoutWriter;
 
 struct LayoutSprite {
   std::string tag;

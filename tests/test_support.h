@@ -34,6 +34,28 @@ namespace testkit {
 // The CP932 bytes of UTF-8 test text, as scripts and the engine hold them.
 inline std::string cp932(std::string_view utf8) { return plat::utf8ToCp932(utf8); }
 
+// Bytes of a file written by hand, field by field: little-endian 32-bit
+// numbers and NUL-ended strings, as the save files lay them out.
+struct LayoutWriter {
+  std::string bytes;
+  void i32(int32_t v) {
+    for (int k = 0; k < 4; ++k) bytes += char(uint8_t(uint32_t(v) >> (8 * k)));
+  }
+  void str(const std::string& s) {
+    bytes += s;
+    bytes += '\0';
+  }
+};
+
+// Pixel (x, y) of a 24-bit surface, counted from the top.
+inline uint8_t* pixel(Surface& s, int32_t x, int32_t y) { return s.bitmap.rowFromTop(y) + size_t(x) * 3; }
+
+// 0xRRGGBB of a pixel of a 24-bit surface.
+inline uint32_t rgbAt(Surface& s, int32_t x, int32_t y) {
+  const uint8_t* p = pixel(s, x, y);
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
 inline std::string readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
