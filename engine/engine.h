@@ -80,6 +80,7 @@ struct RunPolicy {
   int64_t maxSteps = -1;          // --max-steps: stop after this many statements
   int64_t maxMs = -1;             // --max-ms: stop once the clock reaches this
   bool lenientAssets = false;     // a missing picture or sound is a warning, not an error
+  bool instantText = false;       // every text speed draws a line at once (runs nobody watches: fuzzing)
 };
 
 struct Engine {

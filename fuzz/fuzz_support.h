@@ -71,7 +71,7 @@ inline Engine& freshEngine() {
   engine->policy.maxMs = kVirtualMsBudget;
   // Nobody watches a fuzz run: a character delay would only present the same
   // frame again, so text is drawn a line at a time.
-  engine->text.instantText = true;
+  engine->policy.instantText = true;
   return *engine;
 }
 

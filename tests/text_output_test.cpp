@@ -175,7 +175,7 @@ TEST_F(TextOutputTest, SpeedTagsSetThePerCharacterDelay) {
   for (const auto& c : cases) {
     ASSERT_FALSE(command("textclear", "").raised);
     e().text.window.speed = c.speed;
-    e().text.instantText = c.instantText;
+    e().policy.instantText = c.instantText;
     uint32_t before = plat::nowMs();
     ASSERT_FALSE(show(c.line).raised) << c.name;
     uint32_t took = plat::nowMs() - before;

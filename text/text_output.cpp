@@ -74,7 +74,7 @@ int32_t characterDelay(const Engine& e) {
 }
 
 bool isInstant(const Engine& e) {
-  if (e.text.instantText) return true;
+  if (e.policy.instantText) return true;
   int32_t speed = e.text.window.speed;
   return speed == 0 || (speed == -1 && menuSpeed(e) == 0);
 }

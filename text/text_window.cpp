@@ -204,11 +204,9 @@ void clearTextPage(Engine& e) {
 void startTextCycle(Engine& e) {
   // The host's settings outlive the cycle.
   std::FILE* transcript = e.text.transcript;
-  bool instantText = e.text.instantText;
   e.text = TextState{};
   TextState& t = e.text;
   t.transcript = transcript;
-  t.instantText = instantText;
   e.scene.window.right = e.screen.width;
   e.scene.window.bottom = e.screen.height;
   t.defaultFace = t.selectedFace = t.activeFace = kDefaultFaceCp932;

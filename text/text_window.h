@@ -90,7 +90,6 @@ struct ClickCursor {
 // Engine state of the text window, text output and click waits.
 struct TextState {
   TextWindow window;
-  bool instantText = false;      // set by the host: every speed draws a line at once (runs nobody watches)
   TextWindow defineWindow;       // the window as the define block left it; resets return to it
   WindowFrame defineFrame;       // likewise its frame
   bool defineWindowTaken = false;
