@@ -29,6 +29,7 @@
 #include "text/text_commands.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
+#include "ui/choices.h"
 
 // Every subsystem's record, and the Engine that reaches them.
 struct EngineRecords {
@@ -43,9 +44,10 @@ struct EngineRecords {
   TextState text;
   TrapState traps;
   ButtonState buttons;
+  ChoiceState choices;
   AppState app;
   Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
-                draw, text, traps, buttons, app};
+                draw, text, traps, buttons, choices, app};
 };
 
 void EngineDeleter::operator()(Engine*) const { delete records; }
@@ -53,8 +55,13 @@ void EngineDeleter::operator()(Engine*) const { delete records; }
 namespace {
 
 // What a new engine needs beyond its records' start values.
+bool saveFromMenu(Engine& e, int32_t slot) { return saveSlot(e, slot); }
+
+// Saving and loading live above the menus that offer them.
 void bindEngine(Engine& e) {
   e.commands = &programCommands();
+  e.choices.saveSlot = saveFromMenu;
+  e.choices.loadSlot = loadSlot;
   e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
 }
 
@@ -124,7 +131,7 @@ const CommandTable& programCommands() {
       &kLabelCommands,      &kFlowCommands,       &kVariableCommands, &kSystemCommands, &kArchiveCommands,
       &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
       &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands,
-      &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kSaveGameCommands, &kMenuCommands,
+      &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kChoiceCommands, &kSystemMenuCommands, &kSaveGameCommands, &kMenuCommands,
       &kProgramCommands,   &kStartupCommands,
   };
   static const CommandTable table = [] {

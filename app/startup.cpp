@@ -30,6 +30,7 @@
 #include "text/click_wait.h"
 #include "text/environment.h"
 #include "text/text_window.h"
+#include "ui/choices.h"
 #include "ui/buttons.h"
 
 namespace {
@@ -120,6 +121,7 @@ void runStartupCycle(Engine& e) {
   startMenuCycle(e);
   createScreenBuffers(e.screen, header.width, header.height);
   startTextCycle(e);
+  startChoiceCycle(e);
   clearLocalVariables(e);
   // Global variables come from "gloval.sav" once; later cycles keep the values
   // in memory, which are newer than the file until it is written at exit.
