@@ -21,7 +21,7 @@
 #include "graphics/picture_tools.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
@@ -55,13 +55,8 @@ void EngineDeleter::operator()(Engine*) const { delete records; }
 namespace {
 
 // What a new engine needs beyond its records' start values.
-bool saveFromMenu(Engine& e, int32_t slot) { return saveSlot(e, slot); }
-
-// Saving and loading live above the menus that offer them.
 void bindEngine(Engine& e) {
   e.commands = &programCommands();
-  e.choices.saveSlot = saveFromMenu;
-  e.choices.loadSlot = loadSlot;
   e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
 }
 

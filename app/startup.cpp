@@ -22,7 +22,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "interp/main_loop.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
 #include "save/save_state.h"

@@ -11,7 +11,7 @@
 #include "engine/labels.h"
 #include "engine/values.h"
 #include "interp/dispatch.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "platform/platform.h"
 #include "save/save_point.h"
 #include "save/save_state.h"

@@ -347,8 +347,6 @@ void startChoiceCycle(Engine& e) {
   ChoiceState fresh;
   fresh.answers = std::move(c.answers);
   fresh.nextAnswer = c.nextAnswer;
-  fresh.saveSlot = c.saveSlot;
-  fresh.loadSlot = c.loadSlot;
   fresh.last = c.last;
   c = std::move(fresh);
 }

@@ -81,9 +81,6 @@ struct ChoiceState {
   std::vector<int32_t> answers;           // --choices: 1-based items for successive selections
   size_t nextAnswer = 0;
   ChoiceRecord last;
-  // Saving and loading games live above this layer; the program binds them.
-  bool (*saveSlot)(Engine& e, int32_t slot) = nullptr;  // slot numbered from 1
-  bool (*loadSlot)(Engine& e, int32_t slot) = nullptr;
 };
 
 // Shows `texts` and lets the player choose; returns the index, or -1 when

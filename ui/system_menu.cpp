@@ -22,6 +22,7 @@
 #include "text/text_window.h"
 #include "ui/choice_list.h"
 #include "ui/choices.h"
+#include "ui/save_game.h"
 
 namespace {
 
@@ -205,8 +206,8 @@ void slotAction(Engine& e, bool saving, bool darkened) {
     int32_t answer = yesNo(e, question, darkened);
     if (answer == kCancelled) return;
     if (answer == kNo) continue;
-    if (saving && c.saveSlot != nullptr) c.saveSlot(e, slot + 1);
-    if (!saving && c.loadSlot != nullptr && c.loadSlot(e, slot + 1)) c.gameLoaded = 1;
+    if (saving) saveSlot(e, slot + 1);
+    if (!saving && loadSlot(e, slot + 1)) c.gameLoaded = 1;
     return;
   }
 }
