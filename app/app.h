@@ -13,8 +13,7 @@
 struct RunOptions {
   bool headless = true;
   bool autoClick = false;            // answer every click wait at once
-  std::vector<int32_t> choices;      // 1-based items for successive selections
-  size_t nextChoice = 0;
+  std::vector<int32_t> choices;      // 1-based items for successive selections (the chooser keeps its place)
   std::string transcriptPath;        // "-" = standard output
   std::string dumpStatePath;
   std::string screenshotPath;

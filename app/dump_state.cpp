@@ -14,6 +14,7 @@
 #include "sound/sound.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
+#include "ui/choices.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ std::string dumpStateJson(const Engine& e) {
   appendTextJson(e, j);
   appendSoundJson(e, j);
   appendButtonsJson(e, j);
+  appendChoicesJson(e, j);
   appendSaveJson(e, j);
   j += "\n}\n";
   return j;

@@ -21,7 +21,7 @@
 #include "graphics/picture_tools.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
@@ -29,6 +29,7 @@
 #include "text/text_commands.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
+#include "ui/choices.h"
 
 // Every subsystem's record, and the Engine that reaches them.
 struct EngineRecords {
@@ -43,9 +44,10 @@ struct EngineRecords {
   TextState text;
   TrapState traps;
   ButtonState buttons;
+  ChoiceState choices;
   AppState app;
   Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
-                draw, text, traps, buttons, app};
+                draw, text, traps, buttons, choices, app};
 };
 
 void EngineDeleter::operator()(Engine*) const { delete records; }
@@ -124,7 +126,7 @@ const CommandTable& programCommands() {
       &kLabelCommands,      &kFlowCommands,       &kVariableCommands, &kSystemCommands, &kArchiveCommands,
       &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
       &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands,
-      &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kSaveGameCommands, &kMenuCommands,
+      &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kChoiceCommands, &kSystemMenuCommands, &kSaveGameCommands, &kMenuCommands,
       &kProgramCommands,   &kStartupCommands,
   };
   static const CommandTable table = [] {

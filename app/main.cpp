@@ -16,6 +16,7 @@
 #include "sound/sound.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
+#include "ui/choices.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool applyRunOptions(Engine& e, const CommandLine& cl, bool headless) {
   e.policy = cl.policy;
   if (o.headless && e.policy.maxMs < 0) e.policy.maxMs = kHeadlessDefaultMaxMs;
   e.input.answerClicks = o.autoClick;
+  e.choices.answers = o.choices;
   if (o.transcriptPath == "-") {
     e.text.transcript = stdout;
   } else if (!o.transcriptPath.empty()) {

@@ -22,7 +22,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "interp/main_loop.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "platform/platform.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
@@ -30,6 +30,7 @@
 #include "text/click_wait.h"
 #include "text/environment.h"
 #include "text/text_window.h"
+#include "ui/choices.h"
 #include "ui/buttons.h"
 
 namespace {
@@ -120,6 +121,7 @@ void runStartupCycle(Engine& e) {
   startMenuCycle(e);
   createScreenBuffers(e.screen, header.width, header.height);
   startTextCycle(e);
+  startChoiceCycle(e);
   clearLocalVariables(e);
   // Global variables come from "gloval.sav" once; later cycles keep the values
   // in memory, which are newer than the file until it is written at exit.

@@ -12,6 +12,7 @@
 #include "graphics/scene.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+#include "ui/choices.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ WaitEnd waitFor(Engine& e, const WaitRequest& r) {
     if (endedBeforeTurn(e, r, p, end)) return end;
     sleepSlice(r);
     pumpOneEvent(e);
+    if (r.rightClickAction && e.input.rightClickCount != p.rightClicks) {
+      p.rightClicks = e.input.rightClickCount;
+      e.input.rightClicked = 0;
+      if (rightClickDuringWait(e, false)) return WaitEnd::Reset;
+    }
     animateCells(e);
     soundUpkeep(e);
     checkRunLimits(e);

@@ -9,7 +9,7 @@
 #include "app/engine_host.h"
 #include "engine/engine.h"
 #include "graphics/scene.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "save/save_state.h"
 
 namespace {

@@ -32,6 +32,7 @@ struct ImageState;     // graphics/image.h
 struct TextState;      // text/text_window.h
 struct TrapState;      // text/click_wait.h
 struct ButtonState;    // ui/buttons.h
+struct ChoiceState;    // ui/choices.h
 struct AppState;       // app/app.h
 
 constexpr int32_t kCallStackSize = 1000;     // int32 entries of the call stack
@@ -70,6 +71,9 @@ struct LoopState {
   NameSet userSubroutineSet;
   int32_t callStack[kCallStackSize] = {};
   int32_t callDepth = 0;
+  int32_t rgosubDepth = 0;        // call depth just above the right-click routine's return record; 0 none
+  int32_t rgosubReshowsWait = 0;  // that routine interrupted a click wait: its return shows the wait again
+  int32_t rgosubReturned = 0;     // it returned: the main loop shows the interrupted wait again
   int64_t steps = 0;              // statements run in this process
   // Emptied whenever the script text or the user subroutines change.
   std::vector<DispatchCacheEntry> dispatchCache;
@@ -107,6 +111,7 @@ struct Engine {
   TextState& text;
   TrapState& traps;
   ButtonState& buttons;
+  ChoiceState& choices;
   AppState& app;
 };
 

@@ -85,6 +85,14 @@ void cmdGosub(Engine& e) {
   jumpToLabel(e, label);
 }
 
+// Leaving the call entry at `entry`: when it was the right-click routine's,
+// a plain return shows the click wait that routine interrupted again.
+void leaveRightClickRoutine(LoopState& L, int32_t entry, bool plainReturn) {
+  if (L.rgosubDepth == 0 || entry >= L.rgosubDepth) return;
+  L.rgosubReturned = plainReturn && entry == L.rgosubDepth - 1 && L.rgosubReshowsWait;
+  L.rgosubDepth = 0;
+}
+
 // return [label]: back to the caller, or drop the call entry and jump. Loops
 // open inside the routine end with it; the stack is only changed once the
 // call entry is known, so no record is ever left half-removed.
@@ -100,6 +108,7 @@ void cmdReturn(Engine& e) {
   int32_t offset = L.callStack[entry];
   if (!toLabel && offset > e.script.length()) reportError(e, "スタックエラー", "returnとgosub文が正しく対応していません。");
   L.callDepth = entry;
+  leaveRightClickRoutine(L, entry, !toLabel);
   if (toLabel) jumpToLabel(e, label);
   else L.scriptPos = offset;
 }
@@ -111,6 +120,7 @@ void cmdNoreturn(Engine& e) {
   int32_t entry = callEntryUnderLoops(e);
   if (entry < 0) reportReturnFromLoop(e);
   L.callDepth = entry;
+  leaveRightClickRoutine(L, entry, false);
 }
 
 // for %v = start to end [step s]: pushes a loop record whose body starts

@@ -23,7 +23,9 @@ enum WaitReason : uint32_t {
   kWaitTurn = 1u << 6,        // the turn function asked to stop
 };
 
-// What ended a wait.
+// What ended a wait. Reset: the player asked for a reset, or a right-click
+// action took the game elsewhere (its subroutine, a loaded game): the
+// waiting code stops and returns.
 enum class WaitEnd { Time, Click, RightClick, Skip, Enter, Auto, Turn, Reset };
 
 struct WaitRequest {
@@ -32,6 +34,7 @@ struct WaitRequest {
   int64_t autoDelayMs = 0;    // with kWaitAuto: how long after the start automatic mode waits
   uint32_t sliceMs = 5;       // the longest sleep between two turns
   bool clickWait = false;     // a wait for the player's click: `--auto` answers it at once
+  bool rightClickAction = false;  // a right click runs the right-click action (click waits)
   // Called once a turn, after the turn's event and the cell animation;
   // returning true ends the wait with WaitEnd::Turn (needs kWaitTurn).
   bool (*turn)(Engine& e, void* context) = nullptr;

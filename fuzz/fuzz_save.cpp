@@ -15,7 +15,7 @@
 #include "engine/values.h"
 #include "graphics/image.h"
 #include "graphics/screen.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "platform/platform.h"
 #include "save/save_state.h"
 #include "text/text_window.h"

@@ -11,7 +11,7 @@
 #include "engine/labels.h"
 #include "engine/values.h"
 #include "interp/dispatch.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "platform/platform.h"
 #include "save/save_point.h"
 #include "save/save_state.h"
@@ -184,6 +184,7 @@ void resetToStart(Engine& e) {
   closeCsvChannel(e.csv);
   jumpToLabel(e, "start");
   L.callDepth = 0;
+  L.rgosubDepth = L.rgosubReturned = 0;
 }
 
 namespace {
@@ -294,6 +295,12 @@ void runMainLoop(Engine& e, RunMode mode) {
     if (L.resetPending) {
       resetToStart(e);
       L.resetPending = 0;
+    }
+    if (L.rgosubReturned) {
+      // The right-click routine is over: the click wait it interrupted again.
+      L.rgosubReturned = 0;
+      showTextLine(e, e.text.lastWaitKind ? "\\" : "@", 0);
+      continue;
     }
     checkTraps(e);
     if (mode == RunMode::Game && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);

@@ -13,7 +13,7 @@
 #include "graphics/image.h"
 #include "graphics/screen.h"
 #include "graphics/screenshot.h"
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 #include "platform/platform.h"
 #include "save/save_files.h"
 #include "save/save_point.h"

@@ -1,7 +1,7 @@
 // Tests of saved games: a save and a load give back the game as it was at
 // the save point, slot files and their companions, files written by hand
 // from the layout, damaged files, and saves killed half-way.
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

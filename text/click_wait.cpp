@@ -134,8 +134,8 @@ struct ClickWaitRun {
 };
 
 // A turn of a click wait: the persistent data written once after a second,
-// a right click consumed (the right-click menu comes with the system menu),
-// the cursor animated.
+// a right click consumed (the wait primitive has run its action), the
+// cursor animated.
 bool clickWaitTurn(Engine& e, void* context) {
   ClickWaitRun& run = *static_cast<ClickWaitRun*>(context);
   if (!run.savedPersistent && plat::nowMs() - run.start > kPersistentSaveMs) {
@@ -176,6 +176,7 @@ bool waitClick(Engine& e, CursorKind kind) {
   } else {
     r.reasons = kWaitClick | kWaitSkip | kWaitAuto;
     r.autoDelayMs = automaticDelay(e);
+    r.rightClickAction = kind != CursorKind::None;
   }
   WaitEnd end = waitFor(e, r);
   if (end == WaitEnd::Click) in.clicked = 0;

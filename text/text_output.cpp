@@ -667,6 +667,10 @@ Step step(Engine& e, LineRun& run) {
 
 }  // namespace
 
+void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour) {
+  blendCell(e, glyphCoverage(e.text, chars), x, y, colour);
+}
+
 void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.text, x, y); }
 
 // Until the kinsoku rules arrive every character stands alone.

@@ -35,6 +35,10 @@ int32_t defaultTextSpeed(const Engine& e);
 // page's direction: rendered at triple size and reduced by the
 // 1 2 1 / 2 4 2 / 1 2 1 filter. Cached by font and characters.
 const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars);
+// Blends one character cell in `colour` (0xRRGGBB) at (x, y) with the
+// window's glyphs and shadow into the display, the text layer and the
+// coverage map. The cell must lie inside the screen.
+void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour);
 // How many characters after byte `p` of `line` must stay on the line with
 // the one that ends at p.
 int32_t keepTogether(const Engine& e, std::string_view line, size_t p);

@@ -3,7 +3,7 @@
 // A file is walked twice when loaded: first only to check it against the
 // running script, then, when nothing is wrong, into the live state; so a
 // damaged file never leaves a half-loaded game behind.
-#include "interp/save_game.h"
+#include "ui/save_game.h"
 
 #include <algorithm>
 #include <array>
