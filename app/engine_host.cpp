@@ -24,6 +24,8 @@
 #include "interp/save_game.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
+#include "graphics/movie_player.h"
+#include "sound/movie.h"
 #include "sound/sound.h"
 #include "text/click_wait.h"
 #include "text/text_commands.h"
@@ -35,6 +37,7 @@ struct EngineRecords {
   ArchiveSet archives;
   SaveState save;
   SoundState sound;
+  MovieState movie;
   ScreenBuffers screen;
   ImageState images;
   SceneState scene;
@@ -44,7 +47,7 @@ struct EngineRecords {
   TrapState traps;
   ButtonState buttons;
   AppState app;
-  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
+  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, movie, screen, images, scene, effects,
                 draw, text, traps, buttons, app};
 };
 
@@ -123,7 +126,7 @@ const CommandTable& programCommands() {
   static const CommandGroup* const kGroups[] = {
       &kLabelCommands,      &kFlowCommands,       &kVariableCommands, &kSystemCommands, &kArchiveCommands,
       &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
-      &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands,
+      &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands, &kMovieCommands,
       &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kSaveGameCommands, &kMenuCommands,
       &kProgramCommands,   &kStartupCommands,
   };
