@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kAviWidth = 640, kAviHeight = 480;  // the AVI device's destination on a 640-wide screen
-
 plat::PictureView pictureView(Bitmap& b) { return {b.pixels.data(), b.width, b.height, b.stride}; }
 
 void movieNotice(const std::string& name, const std::string& what) {
@@ -214,14 +212,13 @@ void cmdMovie(Engine& e) {
   if (!play.async) e.input.clicked = 0;
 }
 
-// avi file, click: the whole screen (a 640 × 480 destination on a 640-wide
-// screen); a file that cannot be played is shown in a box and the game goes on.
+// avi file, click: the picture scaled to the whole screen, whatever its
+// size; a file that cannot be played is shown in a box and the game goes on.
 void cmdAvi(Engine& e) {
   std::string file;
   readString(e, file);
   expectComma(e);
   MoviePlay play = fullScreenPlay(e, evalExpression(e) != 0);
-  if (e.screen.width == kAviWidth) play.rect = {0, 0, kAviWidth, kAviHeight};
   std::string reason;
   if (playMovie(e, file, play, reason) == MovieStart::Failed) {
     plat::messageBox("AVI Error 1", reason, plat::Buttons::Ok, plat::Icon::Error);

@@ -13,6 +13,7 @@
 
 #include "archive/archive_writer.h"
 #include "engine/wait.h"
+#include "graphics/image.h"
 #include "graphics/screen.h"
 #include "platform/movie.h"
 #include "sound/movie.h"
@@ -205,10 +206,12 @@ TEST_F(MovieGame, AnArchivedMovieIsUnpackedIntoTheTemporaryFolderForAsLongAsItPl
 // ---- whole games through the binary
 
 // A game on a 320 × 240 screen whose *start runs `body`, with scripted input.
-RunResult playGame(TempGame& game, const std::string& body, const std::string& input = "") {
+RunResult playGame(TempGame& game, const std::string& body, const std::string& input = "",
+                   std::vector<std::string> args = {}) {
   game.write("0.txt", ";mode320\n*define\ngame\n*start\n" + body + "end\n");
   game.write("input.txt", input);
-  return runGame(game, {"--input", game.path("input.txt"), "--max-ms", "20000"});
+  args.insert(args.end(), {"--input", game.path("input.txt"), "--max-ms", "20000"});
+  return runGame(game, args);
 }
 
 TEST(MovieRun, AClickEndsAClickableMovieAndNoOtherAndALoopingOneOnlyThatWay) {
@@ -262,8 +265,21 @@ TEST(MovieRun, AnAsynchronousMoviePlaysBesideTheScriptUntilItsEndOrAStop) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.tail);
     RunResult run = playGame(game, "movie \"m.mpg\",pos,10,10,64,48,async\nmov %1,1\n" + std::string(r.tail) +
-                                       "mov %2,1\n");
+                                       "mov %2,1\n", "", {"--screenshot", game.path("shot.png")});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The screenshot is what the window shows: the movie while it plays on,
+    // else the game's (black) display.
+    Surface shot;
+    bool alpha = false;
+    std::string reason, png = game.read("shot.png");
+    ASSERT_TRUE(decodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 1, shot, alpha, reason)) << reason;
+    uint32_t inRect = testkit::rgbAt(shot, 40, 30);
+    if (r.playing) {
+      EXPECT_TRUE(near(inRect, kColours[(r.positionMs / kFrameMs) % kColourCount])) << std::hex << inRect;
+    } else {
+      EXPECT_EQ(inRect, 0u);
+    }
+    EXPECT_EQ(testkit::rgbAt(shot, 100, 100), 0u);
     EXPECT_EQ(run.num(1), 1);
     EXPECT_EQ(run.num(2), 1);
     const nlohmann::json& movie = run.state["movie"];
