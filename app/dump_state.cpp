@@ -11,6 +11,7 @@
 #include "graphics/screen.h"
 #include "platform/platform.h"
 #include "save/save_files.h"
+#include "sound/movie.h"
 #include "sound/sound.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
@@ -74,6 +75,7 @@ std::string dumpStateJson(const Engine& e) {
   appendSceneJson(e, j);
   appendTextJson(e, j);
   appendSoundJson(e, j);
+  appendMovieJson(e, j);
   appendButtonsJson(e, j);
   appendChoicesJson(e, j);
   appendSaveJson(e, j);

@@ -18,24 +18,27 @@
 #include "graphics/effects.h"
 #include "graphics/filters.h"
 #include "graphics/image.h"
+#include "graphics/movie_player.h"
 #include "graphics/picture_tools.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
-#include "ui/save_game.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
+#include "sound/movie.h"
 #include "sound/sound.h"
 #include "text/click_wait.h"
 #include "text/text_commands.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
 #include "ui/choices.h"
+#include "ui/save_game.h"
 
 // Every subsystem's record, and the Engine that reaches them.
 struct EngineRecords {
   ArchiveSet archives;
   SaveState save;
   SoundState sound;
+  MovieState movie;
   ScreenBuffers screen;
   ImageState images;
   SceneState scene;
@@ -46,7 +49,7 @@ struct EngineRecords {
   ButtonState buttons;
   ChoiceState choices;
   AppState app;
-  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
+  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, movie, screen, images, scene, effects,
                 draw, text, traps, buttons, choices, app};
 };
 
@@ -126,7 +129,8 @@ const CommandTable& programCommands() {
       &kLabelCommands,      &kFlowCommands,       &kVariableCommands, &kSystemCommands, &kArchiveCommands,
       &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
       &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands,
-      &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kChoiceCommands, &kSystemMenuCommands, &kSaveGameCommands, &kMenuCommands,
+      &kMovieCommands,      &kTextCommands,       &kButtonCommands,   &kTextEntryCommands, &kChoiceCommands,
+      &kSystemMenuCommands, &kSaveGameCommands,   &kMenuCommands,
       &kProgramCommands,   &kStartupCommands,
   };
   static const CommandTable table = [] {

@@ -13,6 +13,7 @@
 #include "graphics/image.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
+#include "sound/movie.h"
 #include "sound/sound.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
@@ -57,7 +58,11 @@ void writeExitFiles(Engine& e) {
   endTranscriptLine(e);
   if (!o.screenshotPath.empty()) {
     const Surface& d = e.screen.displaySurface;
-    if (!plat::writeImageFile(o.screenshotPath, {d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride})) {
+    // A movie playing on is part of what the window shows.
+    plat::FrameView shown = movieOnShow(e) ? plat::shownFrame()
+                                           : plat::FrameView{d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height,
+                                                             d.bitmap.stride};
+    if (!plat::writeImageFile(o.screenshotPath, shown)) {
       std::fprintf(stderr, "lumora: cannot write the screenshot %s\n", o.screenshotPath.c_str());
     }
   }

@@ -9,6 +9,7 @@
 #include "app/events.h"
 #include "engine/engine.h"
 #include "graphics/draw.h"
+#include "graphics/movie_player.h"
 #include "graphics/scene.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
@@ -81,6 +82,7 @@ WaitEnd waitFor(Engine& e, const WaitRequest& r) {
     }
     animateCells(e);
     soundUpkeep(e);
+    movieUpkeep(e);
     checkRunLimits(e);
     if (endedAfterTurn(e, r, p, end)) return end;
   }

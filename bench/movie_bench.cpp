@@ -2,7 +2,8 @@
 // engine-layout picture, as a fraction of the movie's own duration (below 1
 // keeps up with real time; the rest of a frame's time is the engine's).
 // Decoding alone, into no picture, is measured beside it to show the share
-// of the conversion.
+// of the conversion; and the engine's own road, where each new frame is also
+// laid over the display and given to the window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_host.h"
+#include "engine/engine.h"
+#include "graphics/movie_player.h"
+#include "graphics/screen.h"
 #include "platform/movie.h"
+#include "platform/platform.h"
+#include "sound/movie.h"
 
 namespace {
 
@@ -114,7 +121,58 @@ void playMovie(benchmark::State& state, bool convert) {
 void BM_MovieDecodeAndConvert(benchmark::State& state) { playMovie(state, true); }
 void BM_MovieDecodeOnly(benchmark::State& state) { playMovie(state, false); }
 
+// The MPEG-1 movie played as the engine plays an asynchronous one: a wait
+// turn every frame brings it to the clock (free on the headless clock), the
+// new frame is converted and the window is given it: the picture itself when
+// it covers the screen (range 0), else the display copied with a 640 × 480
+// picture laid over it (range 1).
+void BM_MovieThroughTheEngine(benchmark::State& state) {
+  static const bool ready = [] {
+    plat::Options o;
+    std::string error;
+    return plat::init(o, error);
+  }();
+  const std::string& file = movieFile(kCodecs[0]);
+  if (!ready || file.empty()) {
+    state.SkipWithError("no headless platform or no encoder");
+    return;
+  }
+  bool full = state.range(0) == 0;
+  MovieRect rect = full ? MovieRect{0, 0, kWidth, kHeight} : MovieRect{80, 60, 640, 480};
+  EnginePtr e = makeEngine();
+  createScreenBuffers(e->screen, kWidth, kHeight);
+  MovieState& m = e->movie;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string error;
+    m.handle.reset(plat::openMovie(file, m.info, error));
+    if (!m.handle) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    m.play.rect = rect;
+    m.play.async = true;
+    m.playing = true;
+    createBitmap(m.picture, rect.width, rect.height);
+    m.passStartMs = plat::nowMs();
+    state.ResumeTiming();
+    auto begin = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < kFrames; ++i) {
+      plat::sleepMs(1000 / kRate);
+      movieUpkeep(*e);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.PauseTiming();
+    closeGameMovie(*e);
+    state.ResumeTiming();
+  }
+  state.SetLabel(full ? "mpeg1, full screen" : "mpeg1, 640x480 over the display");
+  state.counters["of_duration"] = seconds / (double(state.iterations()) * kMovieSeconds);
+}
+
 BENCHMARK(BM_MovieDecodeAndConvert)->DenseRange(0, std::size(kCodecs) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovieDecodeOnly)->DenseRange(0, std::size(kCodecs) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieThroughTheEngine)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -24,6 +24,7 @@
 struct ArchiveSet;     // archive/archive.h
 struct SaveState;      // save/save_state.h
 struct SoundState;     // sound/sound.h
+struct MovieState;     // sound/movie.h
 struct ScreenBuffers;  // graphics/screen.h
 struct SceneState;     // graphics/scene.h
 struct EffectState;    // graphics/effects.h
@@ -103,6 +104,7 @@ struct Engine {
   ArchiveSet& archives;
   SaveState& save;
   SoundState& sound;
+  MovieState& movie;
   ScreenBuffers& screen;
   ImageState& images;
   SceneState& scene;

@@ -8,7 +8,9 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "graphics/movie_player.h"
 #include "platform/platform.h"
+#include "sound/movie.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ void addDirtyRect(ScreenBuffers& screen, int32_t left, int32_t top, int32_t righ
 void presentDisplay(Engine& e) {
   const Surface& d = e.screen.displaySurface;
   if (!d.hasImage) return;
+  // A movie on show stays over the game's picture, as a window of its own would.
+  if (movieOnShow(e)) return presentDisplayWithMovie(e);
   plat::presentFrame({d.bitmap.pixels.data(), d.bitmap.width, d.bitmap.height, d.bitmap.stride});
 }
 

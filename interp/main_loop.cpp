@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/labels.h"
 #include "engine/values.h"
+#include "graphics/movie_player.h"
 #include "interp/dispatch.h"
 #include "ui/save_game.h"
 #include "platform/platform.h"
@@ -166,7 +167,7 @@ void markReadText(Engine& e) {
 }  // namespace
 
 // The main loop checks the clock only now and then: time passes in waits,
-// which check the limits themselves on every turn.
+// which check the limits (and keep a movie playing on) on every turn.
 constexpr int64_t kClockCheckInterval = 1024;
 
 void resetToStart(Engine& e) {
@@ -310,6 +311,8 @@ void runMainLoop(Engine& e, RunMode mode) {
     ++L.steps;
     if ((e.policy.maxSteps >= 0 && L.steps >= e.policy.maxSteps) || (L.steps & (kClockCheckInterval - 1)) == 0) {
       checkRunLimits(e);
+      // A long stretch of statements without a wait must not freeze a movie playing on.
+      movieUpkeep(e);
     }
     if (!isNameStart(c)) {
       runDisplayLine(e, mode, line, lineSources, tagJustRan);

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/wait.h"
 #include "platform/platform.h"
+#include "sound/movie.h"
 #include "sound/sound_internal.h"
 
 namespace {
@@ -220,6 +221,7 @@ bool musicSounding(const Engine& e) {
 void applyMusicAtten(Engine& e, int32_t atten) {
   applyStreamAtten(e, atten);
   applyPairAtten(e, atten);
+  applyMovieAtten(e, musicAtten(e.sound));  // the movie takes the music volume as set, never a voice's
 }
 
 void playMusic(Engine& e, const std::string& name, bool loop, MusicSource source) {
@@ -398,7 +400,7 @@ void replayCdTrack(Engine& e) {
 
 void stepMusicLowering(Engine& e) {
   SoundState& s = e.sound;
-  if (!s.bgmDownMode || s.fading != SoundFade::None || e.loop.quitRequested) return;
+  if (!s.bgmDownMode || s.fading != SoundFade::None || e.loop.quitRequested || e.movie.playing) return;
   uint32_t now = plat::nowMs();
   if (now - s.lastDownStepMs < kDownStepMs) return;
   int32_t setVolume = s.musicVolume;

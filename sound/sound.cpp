@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "sound/movie.h"
 #include "sound/sound_internal.h"
 
 namespace {
@@ -91,6 +92,7 @@ void silenceAllSound(Engine& e) {
   s.cdTrack = kNoCdTrack;
   s.cdLoop = 0;
   silenceChannels(e);
+  closeGameMovie(e);
 }
 
 void stopAllSound(Engine& e, bool everything) {
@@ -106,6 +108,8 @@ void stopAllSound(Engine& e, bool everything) {
     }
   }
   stopMusicNow(e);
+  // A reset, a load or the menu's system calls end the movie on show too.
+  closeGameMovie(e);
 }
 
 // ---- every wait turn

@@ -1,11 +1,14 @@
 // lumora-tool demo-art DIR: draws the pictures of the bundled demo (plain
-// shapes and gradients) and writes them as PNG files into DIR.
+// shapes and gradients) and writes them as PNG files into DIR, with its short
+// opening movie.
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string>
 
 #include "graphics/surface.h"
+#include "platform/movie.h"
 #include "platform/platform.h"
 #include "tools/tool_commands.h"
 
@@ -98,6 +101,57 @@ Surface star(int size, int cells, Rgb colour) {
   return s;
 }
 
+// The opening movie: a star rising through an evening sky over a chord that
+// swells and fades; small enough to ship beside the script.
+constexpr int kOpeningWidth = 320, kOpeningHeight = 240, kOpeningRate = 25, kOpeningFrames = 36;
+constexpr int64_t kOpeningBitRate = 150000;  // bits per second of the pictures
+constexpr int32_t kOpeningAudioFrames = kOpeningFrames * plat::kMovieAudioRate / kOpeningRate;
+constexpr double kChordHz[] = {262.0, 330.0, 392.0};
+constexpr double kChordAmplitude = 2500;
+
+void drawOpeningFrame(int32_t index, const plat::PictureView& v) {
+  const double t = double(index) / (kOpeningFrames - 1);
+  const double starX = 60 + 200 * t, starY = 200 - 150 * t;
+  for (int y = 0; y < v.height; ++y) {
+    uint8_t* row = v.pixels + size_t(v.height - 1 - y) * size_t(v.stride);
+    for (int x = 0; x < v.width; ++x) {
+      Rgb c = mix({40, 30, 90}, {240, 150, 90}, double(y) / v.height);
+      const double r = std::hypot(x - starX, y - starY);
+      if (r < 14) c = mix({255, 240, 160}, c, r / 14);
+      row[3 * x] = uint8_t(c.b), row[3 * x + 1] = uint8_t(c.g), row[3 * x + 2] = uint8_t(c.r);
+    }
+  }
+}
+
+void fillOpeningChord(int64_t first, int16_t* out, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const double n = double(first + i);
+    const double envelope = std::sin(std::numbers::pi * n / kOpeningAudioFrames);
+    double v = 0;
+    for (double hz : kChordHz) v += std::sin(2 * std::numbers::pi * hz * n / plat::kMovieAudioRate);
+    out[2 * i] = out[2 * i + 1] = int16_t(kChordAmplitude * envelope * v);
+  }
+}
+
+bool writeOpening(const std::string& dir) {
+  plat::MovieWriteSpec spec;
+  spec.container = "mpeg";
+  spec.videoCodec = "mpeg1video";
+  spec.audioCodec = "mp2";
+  spec.width = kOpeningWidth;
+  spec.height = kOpeningHeight;
+  spec.frameRate = kOpeningRate;
+  spec.frameCount = kOpeningFrames;
+  spec.videoBitRate = kOpeningBitRate;
+  spec.audioFrames = kOpeningAudioFrames;
+  spec.drawFrame = drawOpeningFrame;
+  spec.fillAudio = fillOpeningChord;
+  std::string error;
+  if (plat::writeMovie(dir + "/opening.mpg", spec, error)) return true;
+  std::fprintf(stderr, "lumora-tool demo-art: cannot write %s/opening.mpg: %s\n", dir.c_str(), error.c_str());
+  return false;
+}
+
 }  // namespace
 
 int demoArtToolMain(int argc, char** argv) {
@@ -118,5 +172,6 @@ int demoArtToolMain(int argc, char** argv) {
   ok = ok && save(dir, "ren.png", figure(180, 380, {200, 70, 70}, {240, 200, 170}));
   ok = ok && save(dir, "star.png", star(48, 1, {255, 210, 40}));
   ok = ok && save(dir, "spin.png", star(48, 4, {120, 220, 255}));
+  ok = ok && writeOpening(dir);
   return ok ? 0 : 1;
 }
