@@ -13,6 +13,7 @@
 struct RunOptions {
   bool headless = true;
   bool autoClick = false;            // answer every click wait at once
+  bool trace = false;                // --trace: the debug window from the start (headless: stderr)
   std::vector<int32_t> choices;      // 1-based items for successive selections
   size_t nextChoice = 0;
   std::string transcriptPath;        // "-" = standard output

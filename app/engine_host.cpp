@@ -22,6 +22,8 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "interp/save_game.h"
+#include "plugin/debug_commands.h"
+#include "plugin/plugin.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
@@ -43,18 +45,23 @@ struct EngineRecords {
   TextState text;
   TrapState traps;
   ButtonState buttons;
+  PluginState plugins;
   AppState app;
-  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, screen, images, scene, effects,
-                draw, text, traps, buttons, app};
+  Engine engine{{},      {},    {},     {},     {},      {},      {},      {},       nullptr, {},  {},
+                archives, save, sound, screen, images, scene, effects, draw, text, traps, buttons, plugins, app};
 };
 
-void EngineDeleter::operator()(Engine*) const { delete records; }
+void EngineDeleter::operator()(Engine* e) const {
+  releasePluginEngine(e);
+  delete records;
+}
 
 namespace {
 
 // What a new engine needs beyond its records' start values.
 void bindEngine(Engine& e) {
   e.commands = &programCommands();
+  bindPluginCalls(e);
   e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
 }
 
@@ -125,7 +132,7 @@ const CommandTable& programCommands() {
       &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
       &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands,
       &kTextCommands,       &kButtonCommands,     &kTextEntryCommands, &kSaveGameCommands, &kMenuCommands,
-      &kProgramCommands,   &kStartupCommands,
+      &kPluginCommands,     &kDebugCommands,      &kProgramCommands,  &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;
