@@ -95,8 +95,8 @@ void cmdSetlayer(Engine& e) {
   Layer& L = e.plugins.layers[size_t(checkedLayer(e, n))];
   L = Layer{};
   L.interval = interval;
-  L.library = text.substr(0, text.find('/'));
   splitLibraryArgument(text, library, L.argument);
+  L.library = library;
   // A missing entry point stays null: the layer simply lacks that part.
   L.initialize = entryOf<LumoInitializeProc>(e, library, "Initialize", reason);
   L.finalize = entryOf<LumoFinalizeProc>(e, library, "Finalize", reason);
