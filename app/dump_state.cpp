@@ -10,6 +10,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
+#include "plugin/plugin.h"
 #include "save/save_files.h"
 #include "sound/sound.h"
 #include "text/text_window.h"
@@ -75,6 +76,7 @@ std::string dumpStateJson(const Engine& e) {
   appendSoundJson(e, j);
   appendButtonsJson(e, j);
   appendSaveJson(e, j);
+  appendPluginJson(e, j);
   j += "\n}\n";
   return j;
 }

@@ -188,6 +188,29 @@ void bindPluginCalls(Engine& e) {
   setPluginEngine(&e);
 }
 
+void appendPluginJson(const Engine& e, std::string& json) {
+  json += ",\n  \"plugins\": {\"librarySlots\": " + std::to_string(e.libraries.used) +
+          ", \"traceOn\": " + std::to_string(e.loop.traceOn) + ", \"debugLog\": " + std::to_string(e.debug.logOn) +
+          ",\n    \"layers\": [";
+  bool first = true;
+  for (int32_t n = 0; n < kLayerCount; ++n) {
+    const Layer& L = e.plugins.layers[size_t(n)];
+    if (L.library.empty()) continue;
+    // One letter for each entry point the library has, in a fixed order.
+    std::string entries;
+    entries += L.initialize ? "I" : "";
+    entries += L.finalize ? "F" : "";
+    entries += L.draw ? "D" : "";
+    entries += L.timer ? "T" : "";
+    entries += L.message ? "M" : "";
+    json += std::string(first ? "" : ",") + "\n      {\"number\": " + std::to_string(n) + ", \"library\": \"" +
+            plat::jsonEscape(plat::cp932ToUtf8(L.library)) + "\", \"interval\": " + std::to_string(L.interval) +
+            ", \"entries\": \"" + entries + "\"}";
+    first = false;
+  }
+  json += "]}";
+}
+
 void initializeLayers(Engine& e) {
   setPluginEngine(&e);
   for (Layer& L : e.plugins.layers) {

@@ -47,6 +47,10 @@ void bindPluginCalls(Engine& e);
 void initializeLayers(Engine& e);
 // "Finalize" of every layer that has it; once per program (quit, error, `end`).
 void finalizeLayers(Engine& e);
+// The state dump's "plugins" section: the libraries loaded so far, each
+// layer that was set (its library, interval and which entry points it has),
+// and the debug window's switches.
+void appendPluginJson(const Engine& e, std::string& json);
 // Makes `e` the engine the exported functions work on.
 void setPluginEngine(Engine* e);
 // Forgets `e` as that engine, when it is (an engine about to be destroyed).

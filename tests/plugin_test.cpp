@@ -55,6 +55,16 @@ TEST(PluginOneShot, ResultsReachGetretAndOverlongTextIsCut) {
   EXPECT_NE(run.err.find("first 255 bytes are kept"), std::string::npos) << run.err;
 }
 
+TEST(PluginLayer, TheDumpListsEachLayerWithTheEntryPointsItHas) {
+  TempGame game = kitGame("*define\nsetlayer 4,30,\"kit.dll/a\"\nsetlayer 9,0,\"snd.dll\"\ngame\n*start\nend\n");
+  testkit::RunResult run = testkit::runGame(game);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json& layers = run.state["plugins"]["layers"];
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(layers[0], nlohmann::json({{"number", 4}, {"library", "kit.dll"}, {"interval", 30}, {"entries", "IFDTM"}}));
+  EXPECT_EQ(layers[1], nlohmann::json({{"number", 9}, {"library", "snd.dll"}, {"interval", 0}, {"entries", "IF"}}));
+}
+
 TEST(PluginReports, FailuresAreReportedWithTheirReason) {
   const struct {
     const char* name;
