@@ -56,7 +56,7 @@ TEST(PluginOneShot, ResultsReachGetretAndOverlongTextIsCut) {
 }
 
 TEST(PluginLayer, TheDumpListsEachLayerWithTheEntryPointsItHas) {
-  TempGame game = kitGame("*define\nsetlayer 4,30,\"kit.dll/a\"\nsetlayer 9,0,\"snd.dll\"\ngame\n*start\nend\n");
+  TempGame game = kitGame("*define\nsetlayer 4,30,\"kit.dll\"\nsetlayer 9,0,\"snd.dll\"\ngame\n*start\nend\n");
   testkit::RunResult run = testkit::runGame(game);
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json& layers = run.state["plugins"]["layers"];
