@@ -13,6 +13,7 @@
 struct RunOptions {
   bool headless = true;
   bool autoClick = false;            // answer every click wait at once
+  bool trace = false;                // --trace: the debug window from the start (headless: stderr)
   std::vector<int32_t> choices;      // 1-based items for successive selections (the chooser keeps its place)
   std::string transcriptPath;        // "-" = standard output
   std::string dumpStatePath;

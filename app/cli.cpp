@@ -35,12 +35,14 @@ const char* usageText() {
          "  --auto                headless: answer every click wait at once; choices from --choices\n"
          "  --choices 1,2,1       which item (1-based) to take at successive selections; default 1\n"
          "  --input FILE          scripted events, one a line: click [X Y], rclick, move X Y, key NAME,\n"
-         "                        wheel +1|-1, wait MS, answer yes|no|ok|cancel, text \"...\", menu ID, close\n"
+         "                        wheel +1|-1, wait MS, answer yes|no|ok|cancel, text \"...\", menu ID, close,\n"
+         "                        step on|off (the debug window's step-execution box)\n"
          "  --max-ms N            stop after N ms of virtual time (exit status 3); headless runs stop\n"
          "                        after one hour of virtual time unless this is given\n"
          "  --max-steps N         stop after N statements (exit status 3)\n"
          "  --transcript FILE     the story as the player reads it, UTF-8: an empty line at each page end\n"
          "                        (\"-\" = standard output)\n"
+         "  --trace               open the debug window at start; headless: its trace lines go to stderr\n"
          "  --dump-state FILE     JSON of the engine state at exit\n"
          "  --screenshot FILE     PNG (or BMP for .bmp) of the display at exit\n"
          "  --frames DIR          a PNG at every presentation\n"
@@ -70,6 +72,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& out, std::string& erro
     int64_t n = 0;
     if (a == "--headless") out.headless = true;
     else if (a == "--auto") out.run.autoClick = true;
+    else if (a == "--trace") out.run.trace = true;
     else if (a == "--fullscreen") out.fullscreen = true;
     else if (a == "--lenient-assets") out.policy.lenientAssets = true;
     else if (a == "--version") out.showVersion = true;

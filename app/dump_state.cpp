@@ -10,6 +10,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "platform/platform.h"
+#include "plugin/plugin.h"
 #include "save/save_files.h"
 #include "sound/movie.h"
 #include "sound/sound.h"
@@ -79,6 +80,7 @@ std::string dumpStateJson(const Engine& e) {
   appendButtonsJson(e, j);
   appendChoicesJson(e, j);
   appendSaveJson(e, j);
+  appendPluginJson(e, j);
   j += "\n}\n";
   return j;
 }

@@ -22,6 +22,8 @@
 #include "graphics/picture_tools.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
+#include "plugin/debug_commands.h"
+#include "plugin/plugin.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/movie.h"
@@ -48,18 +50,23 @@ struct EngineRecords {
   TrapState traps;
   ButtonState buttons;
   ChoiceState choices;
+  PluginState plugins;
   AppState app;
-  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, archives, save, sound, movie, screen, images, scene, effects,
-                draw, text, traps, buttons, choices, app};
+  Engine engine{{}, {}, {}, {}, {}, {}, {}, {}, nullptr, {}, {}, archives, save, sound, movie, screen, images,
+                scene, effects, draw, text, traps, buttons, choices, plugins, app};
 };
 
-void EngineDeleter::operator()(Engine*) const { delete records; }
+void EngineDeleter::operator()(Engine* e) const {
+  releasePluginEngine(e);
+  delete records;
+}
 
 namespace {
 
 // What a new engine needs beyond its records' start values.
 void bindEngine(Engine& e) {
   e.commands = &programCommands();
+  bindPluginCalls(e);
   e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
 }
 
@@ -130,8 +137,8 @@ const CommandTable& programCommands() {
       &kFileCommands,       &kPersistentCommands, &kSoundCommands,    &kScreenCommands, &kImageCommands,
       &kSceneCommands,      &kEffectCommands,     &kFilterCommands,   &kDrawCommands,   &kPictureToolCommands,
       &kMovieCommands,      &kTextCommands,       &kButtonCommands,   &kTextEntryCommands, &kChoiceCommands,
-      &kSystemMenuCommands, &kSaveGameCommands,   &kMenuCommands,
-      &kProgramCommands,   &kStartupCommands,
+      &kSystemMenuCommands, &kSaveGameCommands,   &kMenuCommands,     &kPluginCommands,    &kDebugCommands,
+      &kProgramCommands,    &kStartupCommands,
   };
   static const CommandTable table = [] {
     CommandTable t;

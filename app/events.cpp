@@ -10,6 +10,7 @@
 #include "app/dialogs.h"
 #include "app/menu.h"
 #include "engine/engine.h"
+#include "engine/trace.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
 #include "text/click_wait.h"
@@ -25,6 +26,8 @@ void handleCharacter(Engine& e, int32_t ch) {
   in.skipMode = 0;
   in.lastKey = ch;
   if (ch == 'n') runMenuCommand(e, kMenuSkip);
+  // Authors of a game kept as text files open the debug window with "d".
+  if (ch == 'd' && e.script.fromTextFiles) openDebugWindow(e);
   if (ch == ' ' || ch == '\r') {
     in.clicked = 1;
     ++in.clickCount;

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   po.framesDir = cl.framesDir;
   po.scale = cl.scale;
   po.fullscreen = cl.fullscreen;
+  po.traceToStderr = cl.run.trace;
   po.backend = cl.headless ? plat::Backend::Headless : plat::Backend::Sdl;
   bool fellBack = false;
   if (po.backend == plat::Backend::Sdl && !plat::displayAvailable()) fellBack = true;

@@ -13,6 +13,7 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
+#include "engine/trace.h"
 #include "engine/values.h"
 #include "engine/variable_commands.h"
 #include "engine/wait.h"
@@ -24,6 +25,7 @@
 #include "interp/main_loop.h"
 #include "ui/save_game.h"
 #include "platform/platform.h"
+#include "plugin/plugin.h"
 #include "save/persistent.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
@@ -92,6 +94,7 @@ void assignCycleDefaults(Engine& e) {
   e.app.cycleCount = kept.cycleCount;
   LoopState loop = LoopState{};
   loop.steps = e.loop.steps;
+  loop.traceOn = e.loop.traceOn;  // the debug window lives until the program ends
   loop.dispatchCache = std::move(e.loop.dispatchCache);
   e.loop = std::move(loop);
   e.traps = TrapState{};
@@ -157,10 +160,13 @@ int runProgram(Engine& e) {
   readConfigFile(e);
   startSoundDevices(e);
   e.app.debugMarker = plat::fileExists("trace.907") ? 1 : 0;
+  setPluginEngine(&e);
+  if (e.app.options.trace) openDebugWindow(e);
   try {
     for (;;) runStartupCycle(e);
   } catch (const ScriptError& err) {
     e.app.exitInfo = {1, "error", err.title, err.message};
+    finalizeLayers(e);
     // `errorsave`: the last save point goes to its slot before the report.
     if (e.save.errorSaveOn && e.save.savePointPos >= 0) saveSlot(e, kErrorSaveSlot);
     silenceAllSound(e);
@@ -169,6 +175,7 @@ int runProgram(Engine& e) {
     plat::messageBox(err.title, bodyUtf8, plat::Buttons::Ok, plat::Icon::Error);
   } catch (const ProgramExit& ex) {
     e.app.exitInfo = {ex.status, exitReasonName(ex.reason), "", ""};
+    finalizeLayers(e);
   }
   closeCsvChannel(e.csv);
   savePersistentData(e);
@@ -188,6 +195,7 @@ void cmdDefinereset(Engine& e) {
 void cmdGame(Engine& e) {
   applyGameMenu(e);
   e.loop.gameStarted = 1;
+  initializeLayers(e);
 }
 
 void cmdModeExt(Engine& e) { e.app.modes.ext = 1; }

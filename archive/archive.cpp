@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "archive/lzss.h"
 #include "archive/spb.h"
+#include "platform/library.h"
 #include "platform/platform.h"
 
 namespace {
@@ -253,27 +255,70 @@ bool decodeEntryData(const ArchiveEntry& entry, const StoredData& data, std::vec
   return true;
 }
 
-// Foreign archives read by the engine itself rather than a plug-in.
-bool extractFromForeign(const ArchiveSet& set, std::string_view cp932Name, const std::string& tempFolder,
-                        std::string& path, std::string& error) {
+// What a foreign-archive plug-in's GetFileInfo fills in (428 bytes, no padding).
+struct ForeignFileInfo {
+  uint8_t method[8];        // the plug-in's name for the coding
+  uint32_t position;        // where the entry is, as GetFile wants it; 0 = not found
+  uint32_t compressedSize;
+  uint32_t fileSize;
+  int32_t timestamp;
+  char path[200];
+  char fileName[200];
+  uint32_t crc;
+};
+static_assert(sizeof(ForeignFileInfo) == 428, "the plug-ins' record layout");
+
+using GetFileInfoProc = int (*)(const char* archive, int32_t length, const char* name, uint32_t flags,
+                                ForeignFileInfo* info);
+using GetFileProc = int (*)(const char* archive, int32_t position, const char* destination, uint32_t flags,
+                            void* progress, int32_t data);
+constexpr uint32_t kFileInfoIgnoreCase = 128;  // the flags GetFileInfo is called with
+constexpr uint32_t kGetFileToDisk = 0;
+
+// The plain archive format read by the engine itself (plug-in lumounarc.dll).
+bool extractFromPlain(const std::string& host, std::string_view cp932Name, const std::string& tempFolder,
+                      std::string& path, std::string& error) {
+  std::ifstream in(host, std::ios::binary);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!in || !readPlainArchiveEntry(in, cp932Name, bytes, why)) return false;
+  return writeTempFile(tempFolder, cp932Name, bytes, path, error);
+}
+
+// A foreign-archive plug-in: GetFileInfo finds the entry, GetFile writes it
+// into the temporary folder under its last path component. A library
+// without either entry point, a non-zero return or no file written: no match.
+bool extractThroughPlugin(plat::LibraryCache& libraries, const std::string& library, const std::string& host,
+                          std::string_view cp932Name, const std::string& tempFolder, std::string& path) {
+  std::string reason, file;
+  auto info = reinterpret_cast<GetFileInfoProc>(plat::lookupLibraryEntry(libraries, library, "GetFileInfo", reason));
+  auto get = reinterpret_cast<GetFileProc>(plat::lookupLibraryEntry(libraries, library, "GetFile", reason));
+  if (info == nullptr || get == nullptr || !tempFileName(cp932Name, file)) return false;
+  ForeignFileInfo found{};
+  const std::string name(cp932Name);
+  if (info(host.c_str(), 0, name.c_str(), kFileInfoIgnoreCase, &found) != 0 || found.position == 0) return false;
+  if (get(host.c_str(), int32_t(found.position), tempFolder.c_str(), kGetFileToDisk, nullptr, 0) != 0) return false;
+  path = tempFolder + "/" + file;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// The foreign archives (`arc`) in order: the first that has the file unpacks it.
+bool extractFromForeign(const ArchiveSet& set, plat::LibraryCache* libraries, std::string_view cp932Name,
+                        const std::string& tempFolder, std::string& path, std::string& error) {
   for (const std::string& setting : set.foreignArchives) {
     size_t bar = setting.find('|');
     if (bar == std::string::npos) continue;
     std::string archive = setting.substr(0, bar);
     std::string plugin = setting.substr(bar + 1);
-    if (lastPathComponent(plugin) != kPlainArchivePlugin) {
-      // Foreign-archive plug-ins (GetFileInfo, then GetFile into the temporary
-      // folder) are called here once the plug-in layer exists; until then such
-      // an archive counts as no match and the next one is tried.
-      continue;
-    }
     std::string host = plat::findFile(archive, set.baseFolder);
     if (host.empty()) continue;
-    std::ifstream in(host, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (!in || !readPlainArchiveEntry(in, cp932Name, bytes, why)) continue;
-    return writeTempFile(tempFolder, cp932Name, bytes, path, error);
+    if (lastPathComponent(plugin) == kPlainArchivePlugin) {
+      if (extractFromPlain(host, cp932Name, tempFolder, path, error)) return true;
+      if (!error.empty()) return false;
+    } else if (libraries != nullptr && extractThroughPlugin(*libraries, plugin, host, cp932Name, tempFolder, path)) {
+      return true;
+    }
   }
   return false;
 }
@@ -522,7 +567,7 @@ bool readArchivePicture(const ArchiveSet& set, const ArchiveEntry& entry, const 
 }
 
 bool extractToTemp(const ArchiveSet& set, std::string_view cp932Name, const std::string& tempFolderHostPath,
-                   std::string& extractedHostPath, std::string& error) {
+                   std::string& extractedHostPath, std::string& error, plat::LibraryCache* libraries) {
   error.clear();
   ArchiveEntry entry;
   std::string archivePath, lookupError;
@@ -538,7 +583,7 @@ bool extractToTemp(const ArchiveSet& set, std::string_view cp932Name, const std:
     }
     return writeTempFile(tempFolderHostPath, cp932Name, bytes, extractedHostPath, error);
   }
-  return extractFromForeign(set, cp932Name, tempFolderHostPath, extractedHostPath, error);
+  return extractFromForeign(set, libraries, cp932Name, tempFolderHostPath, extractedHostPath, error);
 }
 
 bool larGetFile(const ArchiveSet& set, std::string_view cp932Name, std::string& archiveHostPath, int32_t& offset,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/bitmap.h"
+#include "platform/library.h"
 
 constexpr int32_t kArchiveNumbered = 10;          // arc.lar, arc1.lar … arc9.lar
 constexpr int32_t kExtraArchiveNumber = 10;       // arc.lar of the additional folder
@@ -163,8 +164,10 @@ bool readArchivePicture(const ArchiveSet& set, const ArchiveEntry& entry, const 
 // that still holds a separator or a drive colon is refused.
 // False when nothing matched (`error` empty) or with the message to show
 // ("%sが開けませんでした。" for an SPB entry, or why the entry could not be read).
+// Foreign archives read by plug-ins load them through `libraries`; without
+// it only the plain format is read.
 bool extractToTemp(const ArchiveSet& set, std::string_view cp932Name, const std::string& tempFolderHostPath,
-                   std::string& extractedHostPath, std::string& error);
+                   std::string& extractedHostPath, std::string& error, plat::LibraryCache* libraries = nullptr);
 
 // The lookup behind the plug-in export LARGetFile: on a match the archive's
 // host path, the index offset (without prefix bytes) and the unpacked length.

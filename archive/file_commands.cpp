@@ -84,7 +84,7 @@ FileOrigin readGameFile(Engine& e, std::string_view command, const std::string& 
     return FileOrigin::Nowhere;
   }
   std::string extracted, error;
-  if (!extractToTemp(e.archives, normal, plat::tempFolder(), extracted, error)) {
+  if (!extractToTemp(e.archives, normal, plat::tempFolder(), extracted, error, &e.libraries)) {
     if (!error.empty()) reportError(e, "エラー", error);
     return FileOrigin::Nowhere;
   }

@@ -4,6 +4,13 @@
 
 #include "platform/platform.h"
 
+void raisePendingPluginError(Engine& e) {
+  if (!e.pluginCalls.pendingError) return;
+  std::exception_ptr raised = e.pluginCalls.pendingError;
+  e.pluginCalls.pendingError = nullptr;
+  std::rethrow_exception(raised);
+}
+
 void pushReturn(Engine& e, int32_t offset, const char* overflowMessage) {
   if (e.loop.callDepth >= kCallStackSize) reportError(e, "スタックエラー", overflowMessage);
   e.loop.callStack[e.loop.callDepth++] = offset;

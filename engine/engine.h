@@ -8,6 +8,7 @@
 // the records and binds them (app/engine_host.h).
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/input.h"
 #include "engine/labels.h"
 #include "engine/script_buffer.h"
+#include "engine/trace.h"
 #include "engine/values.h"
 #include "platform/library.h"
 
@@ -34,6 +36,7 @@ struct TextState;      // text/text_window.h
 struct TrapState;      // text/click_wait.h
 struct ButtonState;    // ui/buttons.h
 struct ChoiceState;    // ui/choices.h
+struct PluginState;    // plugin/plugin.h
 struct AppState;       // app/app.h
 
 constexpr int32_t kCallStackSize = 1000;     // int32 entries of the call stack
@@ -88,6 +91,22 @@ struct RunPolicy {
   bool instantText = false;       // every text speed draws a line at once (runs nobody watches: fuzzing)
 };
 
+// What the layers below the plug-ins ask of them. The program binds these to
+// the plug-in layer's functions when it makes the engine; they stay null in
+// an engine made without it, and then no layer draws or ticks.
+struct PluginCalls {
+  // Layer `layer` draws into sceneSurface inside `area` (left, top, right,
+  // bottom, inclusive, already clipped to the screen).
+  void (*drawLayer)(Engine& e, int32_t layer, const int32_t area[4]) = nullptr;
+  // The layer's timer, when it has one and it is due at `now`; true when the
+  // plug-in asked for the whole screen to be redrawn.
+  bool (*tickLayer)(Engine& e, int32_t layer, uint32_t now) = nullptr;
+  // A script error (or the program's end) raised inside a function exported
+  // to plug-ins: it cannot pass through the plug-in's C frames, so it is kept
+  // here and raised again once the plug-in returns (raisePendingPluginError).
+  std::exception_ptr pendingError;
+};
+
 struct Engine {
   // The engine core.
   ScriptBuffer script;
@@ -99,6 +118,8 @@ struct Engine {
   plat::LibraryCache libraries;            // every native library the game loads: decoders, converters, plug-ins
   CsvChannel csv;                          // the open CSV file
   const CommandTable* commands = nullptr;  // every built-in command (the program's table)
+  PluginCalls pluginCalls;                 // the layer plug-ins, for the compositor
+  DebugTrace debug;                        // the debug window's text, its log and the step box
 
   // The subsystems above it, lowest first.
   ArchiveSet& archives;
@@ -114,8 +135,13 @@ struct Engine {
   TrapState& traps;
   ButtonState& buttons;
   ChoiceState& choices;
+  PluginState& plugins;
   AppState& app;
 };
+
+// Raises what an exported function kept in e.pluginCalls.pendingError, if
+// anything: every call into a plug-in is followed by this.
+void raisePendingPluginError(Engine& e);
 
 // Pushes a return record (an offset >= 0); reports `overflowMessage` when full.
 void pushReturn(Engine& e, int32_t offset, const char* overflowMessage);

@@ -125,6 +125,11 @@ LineInfo lineOf(const ScriptBuffer& script, int32_t offset) {
       ++lines;
     }
   }
+  // Just past a file's closing line feed is the first line of the next file.
+  while (offset > script.fileEnds[f] && f < kMaxScriptFiles - 1) {
+    ++f;
+    firstLine = lines;
+  }
   info.file = f;
   info.line = lines - firstLine + 1;
   return info;

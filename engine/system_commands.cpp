@@ -24,10 +24,9 @@ struct FollowedProgram {
   bool poll() { return ended = plat::pollProgram(processId, exitStatus); }
 };
 
-// end: leave the program without the exit question.
+// end: leave the program without the exit question (the layers' Finalize
+// runs as the program ends, whatever ends it).
 void cmdEnd(Engine& e) {
-  // Calling "Finalize" of every layer plug-in that has one goes here, once
-  // the plug-in layer is built.
   throw ProgramExit{0, ExitReason::End};
 }
 

@@ -2,9 +2,11 @@
 // colours from the script text at scriptPos, and the variable, alias, array
 // and numeric-limit stores they read.
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/engine.h"
 #include "engine/labels.h"
+#include "engine/trace.h"
 #include "engine/values.h"
 #include "platform/encoding.h"
 
@@ -63,6 +65,24 @@ int32_t readLiteral(Engine& e) {
   return int32_t(negative ? 0u - low : low);
 }
 
+// The debug window's line for a value read: a UTF-8 format with one
+// number (or a CP932 name) and the value. Kept out of line: the readers
+// run it only while the window exists.
+[[gnu::noinline, gnu::cold]] void traceNumberRead(Engine& e, const char* utf8Format, int32_t number, int32_t value) {
+  char line[160];
+  std::snprintf(line, sizeof line, utf8Format, number, value);
+  traceText(e, plat::utf8ToCp932(line));
+}
+
+[[gnu::noinline, gnu::cold]] void traceAliasRead(Engine& e, const std::string& name, int32_t value) {
+  traceText(e, plat::utf8ToCp932("エイリアス") + name + plat::utf8ToCp932("へアクセス：値") + std::to_string(value));
+}
+
+[[gnu::noinline, gnu::cold]] void traceStringRead(Engine& e, int32_t number, const std::string& value) {
+  const std::string head = "文字列変数$" + std::to_string(number) + "へアクセス：値\"";
+  traceText(e, plat::utf8ToCp932(head) + value + "\"");
+}
+
 int32_t readNumericAlias(Engine& e) {
   std::string name;
   readToken(e, name);
@@ -70,7 +90,9 @@ int32_t readNumericAlias(Engine& e) {
   if (name.empty() || it == e.vars.numAliasIndex.end()) {
     reportError(e, "構文エラー", "数字がくるべきところに数字がありません。");
   }
-  return e.vars.numAliases[size_t(it->second)].second;
+  const int32_t value = e.vars.numAliases[size_t(it->second)].second;
+  if (e.loop.traceOn) [[unlikely]] traceAliasRead(e, name, value);
+  return value;
 }
 
 // Appends to `out` without letting it grow past what a reader handles; a
@@ -134,6 +156,7 @@ void appendStringPart(Engine& e, std::string& out) {
   if (c == '$') {
     ++e.loop.scriptPos;
     int32_t number = readVariableNumber(e);
+    if (e.loop.traceOn) [[unlikely]] traceStringRead(e, number, e.vars.strVars[number]);
     appendBounded(out, e.vars.strVars[number]);
     return;
   }
@@ -224,7 +247,9 @@ int32_t readNumber(Engine& e) {
   char c = e.script.bytes()[e.loop.scriptPos];
   if (c == '%') {
     ++e.loop.scriptPos;
-    return e.vars.numVars[readVariableNumber(e)];
+    const int32_t number = readVariableNumber(e);
+    if (e.loop.traceOn) [[unlikely]] traceNumberRead(e, "数字変数%%%dへアクセス：値%d", number, e.vars.numVars[number]);
+    return e.vars.numVars[number];
   }
   if (isDigit(c) || c == '-' || c == '+') return readLiteral(e);
   if (c == '?') {
@@ -232,7 +257,9 @@ int32_t readNumber(Engine& e) {
     int32_t number = 0;
     int32_t indexes[kMaxArrayDimensions];
     int32_t count = readArrayRef(e, number, indexes, 1);
-    return arrayGet(e, number, indexes, count);
+    const int32_t value = arrayGet(e, number, indexes, count);
+    if (e.loop.traceOn) [[unlikely]] traceNumberRead(e, "配列変数?%dへアクセス：値%d", number, value);
+    return value;
   }
   return readNumericAlias(e);
 }

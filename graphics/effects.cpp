@@ -92,6 +92,46 @@ std::string readWord(Engine& e) {
   return word;
 }
 
+// The drawing context an effect library gets: the same layout as the one
+// the exported functions hand to plug-ins.
+struct EffectContext {
+  uint8_t* bits;    // first byte of the bottom row
+  int32_t width;
+  int32_t height;
+  int32_t stride;
+};
+struct EffectRect {
+  int32_t left, top, right, bottom;  // inclusive
+};
+// An effect library's "Effect": window, display and scene contexts, the
+// display and scene pixels, the rectangle, the parameter text, the duration.
+using EffectProc = void (*)(EffectContext* window, EffectContext* display, EffectContext* scene, void* displayBits,
+                            void* sceneBits, EffectRect* rect, const char* parameter, int32_t duration);
+
+EffectContext effectContext(Surface& s) {
+  return EffectContext{s.bitmap.pixels.data(), s.bitmap.width, s.bitmap.height, s.bitmap.stride};
+}
+
+// Kind 99: the library named before the first "/" of the effect's image
+// runs the transition itself, with the text after it; the window shows the
+// display picture, so it gets the display's context as the window's.
+void runEffectLibrary(Engine& e, const EffectSpec& effect, const EffectRun& run) {
+  const size_t slash = effect.image.find('/');
+  const std::string library = effect.image.substr(0, slash);
+  const std::string parameter = slash == std::string::npos ? std::string() : effect.image.substr(slash + 1);
+  std::string reason;
+  auto entry = reinterpret_cast<EffectProc>(plat::lookupLibraryEntry(e.libraries, library, "Effect", reason));
+  if (entry == nullptr) {
+    std::fprintf(stderr, "lumora: effect library: %s\n", reason.c_str());
+    reportError(e, "エラー", "エフェクトに指定したDLLが不正です");
+  }
+  EffectContext display = effectContext(e.screen.displaySurface);
+  EffectContext scene = effectContext(e.screen.sceneSurface);
+  EffectRect rect{run.rect.left, run.rect.top, run.rect.right, run.rect.bottom};
+  entry(&display, &display, &scene, display.bits, scene.bits, &rect, parameter.c_str(), run.duration);
+  raisePendingPluginError(e);
+}
+
 }  // namespace
 
 
@@ -115,14 +155,6 @@ void presentScene(Engine& e, const EffectSpec& effect, const DirtyRect* rect) {
   if (effect.kind == kEffectNone) return;
   if (effect.kind == kEffectUndefined) reportError(e, "エラー", "未定義のエフェクトを使いました");
   EffectTiming timing = applySpeedRules(e, effect.kind, effect.duration);
-  if (timing.kind == kEffectLibrary) {
-    // Effect libraries are not loaded yet: the picture appears at once.
-    if (!e.effects.libraryWarned)
-      std::fprintf(stderr, "lumora: effect libraries (kind 99, \"%s\") are not supported yet; shown at once\n",
-                   plat::cp932ToUtf8(effect.image).c_str());
-    e.effects.libraryWarned = true;
-    timing.kind = kEffectInstant;
-  }
   e.screen.dirtyRect = DirtyRect{};
   const int32_t w = e.screen.width, h = e.screen.height;
   if (!e.screen.displaySurface.hasImage || !e.screen.sceneSurface.hasImage) return;
@@ -131,12 +163,13 @@ void presentScene(Engine& e, const EffectSpec& effect, const DirtyRect* rect) {
   if (rect) run.rect = ClipRect{std::max(rect->left, 0), std::max(rect->top, 0), std::min(rect->right, w - 1),
                                 std::min(rect->bottom, h - 1)};
   if (run.rect.right < run.rect.left || run.rect.bottom < run.rect.top) return;
-  if (!isBuiltInKind(timing.kind))
+  if (!isBuiltInKind(timing.kind) && timing.kind != kEffectLibrary)
     reportError(e, "エラー", "不正なエフェクト番号です。EFFECT命令をチェックしてください。");
   PresentingGuard guard(e);
   run.duration = timing.duration;
   run.start = plat::nowMs();
-  if (timing.kind != kEffectInstant) runEffectKind(e, timing.kind, effect, run);
+  if (timing.kind == kEffectLibrary) runEffectLibrary(e, effect, run);
+  else if (timing.kind != kEffectInstant) runEffectKind(e, timing.kind, effect, run);
   if (timing.kind == kEffectMosaicOut || timing.kind == kEffectHold) {
     waitUntil(e, plat::nowMs() + uint32_t(std::max(e.effects.effectBlank, 0)));
     addDirtyRect(e.screen, 0, 0, w - 1, h - 1);

@@ -43,7 +43,6 @@ struct EffectState {
   int32_t effectBlank = kDefaultEffectBlank;  // ms paused after a transition that is not instant
   int32_t effectCutOn = 0;                 // while skipping, transitions become instant
   int32_t presenting = 0;                  // a transition is running (cell animation waits)
-  bool libraryWarned = false;              // the effect-library notice was printed
   Surface maskSurface;                     // the last mask image of kinds 15 and 18
   std::vector<uint8_t> maskBytes;          // the mask tiled over the screen, one byte per pixel
 

@@ -5,7 +5,9 @@
 #include "graphics/image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "archive/archive.h"
 #include "archive/spb.h"
@@ -65,14 +67,57 @@ const std::string* pictureDecoderFor(const Engine& e, const std::string& ext) {
   return nullptr;
 }
 
-// PICTURE PLUG-INS GO HERE. A plug-in's GetPicture is called with the bytes
-// (from an archive) or with the host path of a file, and its BITMAPINFO and
-// pixel blocks are copied into `s`. Plug-in libraries are not loaded yet, so
-// every call fails as a plug-in returning an error does.
+// A picture plug-in's "GetPicture": (file name, 0, 0, ...) for a file,
+// (bytes, length, 1, ...) for memory; 0 = success. It hands back two blocks
+// allocated with malloc (an info header with its palette, and the pixel
+// rows), which are copied and freed here.
+using GetPictureProc = int (*)(const char* source, int32_t length, uint32_t flags, void** info, void** pixels,
+                               void* progress, int32_t data);
+constexpr uint32_t kPictureFromFile = 0, kPictureFromMemory = 1;
+
+// Frees the blocks a plug-in handed back, however the decoding ends.
+struct PluginBlocks {
+  void* info = nullptr;
+  void* pixels = nullptr;
+  ~PluginBlocks() {
+    std::free(info);
+    std::free(pixels);
+  }
+};
+
+// Copies what GetPicture handed back into `s`: the header is checked like a
+// BMP file's (sides, depth), run-length data is refused (its size is not known).
+bool takePluginPicture(const PluginBlocks& blocks, Surface& s, std::string& reason) {
+  if (blocks.info == nullptr || blocks.pixels == nullptr) return (reason = "the plug-in handed back no picture"), false;
+  const auto* info = static_cast<const uint8_t*>(blocks.info);
+  DibHeader header;
+  if (!readDibHeader(info, kBmpInfoHeaderSize, header, reason)) return false;
+  if (header.headerSize != uint32_t(kBmpInfoHeaderSize)) return (reason = "the plug-in's header is not 40 bytes"), false;
+  if (header.compression != kDibPlain) return (reason = "the plug-in handed back run-length data"), false;
+  // Only the entries the depth can index are read from the plug-in's block.
+  header.colours = header.bitCount <= 8 ? std::min(header.colours, uint32_t(1u << header.bitCount)) : 0;
+  decodeDibPixels(header, info + header.headerSize, static_cast<const uint8_t*>(blocks.pixels), s.bitmap);
+  s.hasImage = true;
+  return true;
+}
+
+// Decodes with the plug-in named by a `spi` entry ("ext|library"): from the
+// bytes (an archive entry) or the host path of a file. False with a reason
+// when the library or its GetPicture is missing or the plug-in fails.
 bool decodeWithPicturePlugin(Engine& e, const std::string& decoder, const uint8_t* data, size_t size,
                              const std::string& hostPath, Surface& s, std::string& reason) {
-  reason = "picture plug-ins are not supported yet (" + plat::cp932ToUtf8(decoder) + ")";
-  return false;
+  const std::string library = decoder.substr(decoder.find('|') + 1);
+  auto getPicture = reinterpret_cast<GetPictureProc>(plat::lookupLibraryEntry(e.libraries, library, "GetPicture", reason));
+  if (getPicture == nullptr) return false;
+  if (size > size_t(INT32_MAX)) return (reason = "the picture is too large for a plug-in"), false;
+  PluginBlocks blocks;
+  const int status = data != nullptr
+                         ? getPicture(reinterpret_cast<const char*>(data), int32_t(size), kPictureFromMemory,
+                                      &blocks.info, &blocks.pixels, nullptr, 0)
+                         : getPicture(hostPath.c_str(), 0, kPictureFromFile, &blocks.info, &blocks.pixels, nullptr, 0);
+  raisePendingPluginError(e);
+  if (status != 0) return (reason = plat::cp932ToUtf8(library) + " failed with " + std::to_string(status)), false;
+  return takePluginPicture(blocks, s, reason);
 }
 
 // ---- decoding
@@ -202,7 +247,7 @@ struct TempFile {
 void extractAndDecode(Engine& e, Surface& s, const std::string& name, const std::string& ext, LoadAttempt& a) {
   TempFile temp;
   std::string error;
-  if (!extractToTemp(e.archives, name, plat::tempFolder(), temp.path, error)) {
+  if (!extractToTemp(e.archives, name, plat::tempFolder(), temp.path, error, &e.libraries)) {
     temp.path.clear();
     if (!error.empty()) reportError(e, "エラー", error);
     a.missing = true;

@@ -16,6 +16,19 @@ namespace {
 
 bool isLayerTag(const std::string& tag) { return !tag.empty() && tag[0] == '*'; }
 
+constexpr int32_t kLayerNumberLimit = 32;  // layer numbers of "*n" tags are 0..31
+
+// The layer number of a "*n" tag; -1 when the rest is not a layer number.
+int32_t layerOfTag(const std::string& tag) {
+  if (tag.size() < 2 || tag.size() > 3) return -1;
+  int32_t n = 0;
+  for (size_t i = 1; i < tag.size(); ++i) {
+    if (tag[i] < '0' || tag[i] > '9') return -1;
+    n = n * 10 + (tag[i] - '0');
+  }
+  return n < kLayerNumberLimit ? n : -1;
+}
+
 // True when the picture is opaque and covers the whole screen from (x, y),
 // so nothing under it can show.
 bool coversScreen(const Engine& e, const Surface& s, int32_t x, int32_t y) {
@@ -72,8 +85,13 @@ void drawBackground(Engine& e, const ClipRect& r) {
 void drawSprite(Engine& e, int32_t n, const ClipRect& r) {
   SpriteSlot& s = e.scene.sprites[size_t(n)];
   if (!spriteDrawnThisPass(e, n)) return;
-  // Layer plug-ins draw themselves; until they are loaded a layer sprite draws nothing.
-  if (isLayerTag(s.tag)) return;
+  // A layer sprite is drawn by its plug-in, over the whole rectangle being composed.
+  if (isLayerTag(s.tag)) {
+    const int32_t layer = layerOfTag(s.tag);
+    const int32_t area[4] = {r.left, r.top, r.right, r.bottom};
+    if (layer >= 0 && e.pluginCalls.drawLayer) e.pluginCalls.drawLayer(e, layer, area);
+    return;
+  }
   blitSprite(s.surface, e.screen.sceneSurface, &r, s.x, s.y);
 }
 
@@ -224,13 +242,29 @@ void readEffectAndPresent(Engine& e) {
   composeAndPresent(e, effect);
 }
 
+namespace {
+
+// A layer sprite's timer: true when its plug-in asked for the whole screen to be redrawn.
+bool tickLayerSprite(Engine& e, const SpriteSlot& s, uint32_t now) {
+  const int32_t layer = layerOfTag(s.tag);
+  if (layer < 0 || !e.pluginCalls.tickLayer || !e.pluginCalls.tickLayer(e, layer, now)) return false;
+  addDirtyRect(e.screen, 0, 0, e.screen.width - 1, e.screen.height - 1);
+  return true;
+}
+
+}  // namespace
+
 void animateCells(Engine& e) {
   // A running transition owns the display until it ends.
   if (e.effects.presenting || !e.screen.sceneSurface.hasImage) return;
   const uint32_t now = plat::nowMs();
   bool changed = false;
   for (SpriteSlot& s : e.scene.sprites) {
-    if (s.tag.empty() || !s.visible || isLayerTag(s.tag)) continue;
+    if (s.tag.empty() || !s.visible) continue;
+    if (isLayerTag(s.tag)) {
+      changed |= tickLayerSprite(e, s, now);
+      continue;
+    }
     if (!advanceCell(s.surface, now)) continue;
     addPictureDirty(e, s.surface, s.x, s.y);
     changed = true;

@@ -5,6 +5,7 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
+#include "engine/trace.h"
 #include "engine/values.h"
 #include "interp/main_loop.h"
 #include "sound/voice.h"
@@ -15,6 +16,7 @@ CommandHandler dispatch(Engine& e, std::string_view name, RunMode mode) {
     return nullptr;
   }
   e.loop.runMode = mode;
+  if (e.loop.traceOn) traceCommand(e, name);
   bool builtinOnly = !name.empty() && name[0] == '_';
   if (builtinOnly) name.remove_prefix(1);
   if (!builtinOnly && !e.loop.userSubroutineSet.empty() && e.loop.userSubroutineSet.count(name)) {

@@ -9,6 +9,7 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/labels.h"
+#include "engine/trace.h"
 #include "engine/values.h"
 #include "graphics/movie_player.h"
 #include "interp/dispatch.h"
@@ -237,7 +238,7 @@ void runCommand(Engine& e, RunMode mode, char* tokenBuffer) {
   int32_t start = L.scriptPos;
   L.commandStart = start;
   DispatchCacheEntry& cached = L.dispatchCache[size_t(start) & (kDispatchCacheSize - 1)];
-  if (cached.pos == start && !L.restartFromMenu) {
+  if (cached.pos == start && !L.restartFromMenu && !L.traceOn) {
     L.scriptPos = cached.argumentsPos;
     L.runMode = mode;
     cached.handler(e);
@@ -319,6 +320,7 @@ void runMainLoop(Engine& e, RunMode mode) {
       continue;
     }
     runCommand(e, mode, tokenBuffer);
+    if (L.traceOn) [[unlikely]] stepAfterCommand(e);
     if ((mode == RunMode::Define && L.gameStarted) || L.quitRequested) return;
   }
 }

@@ -23,6 +23,7 @@ struct Options {
   std::string framesDir;       // a PNG at every presentation, when set
   int scale = 0;               // 0 = fit; N = integer scale of the window
   bool fullscreen = false;
+  bool traceToStderr = false;  // headless: the debug window's texts go to stderr (--trace)
 };
 
 // Starts the chosen backend. On failure returns false with a reason.
@@ -188,6 +189,17 @@ bool textEntryOpen();
 std::vector<std::string> japaneseFixedPitchFaces(size_t limit);
 // File of the face the menu bar and dialogs are drawn with ("" when none).
 std::string menuFontFile();
+
+// ---- the debug window: a panel over the game's picture with the trace text
+// and the step-execution box (SDL); headless, its texts go to stderr when
+// the run asked for them, and "step on|off" input events tick the box.
+void openDebugWindow();
+bool debugWindowOpen();
+// Replaces the window's text; `addedUtf8` is the part of it that is new
+// (what headless --trace writes to stderr, line ends as "\n").
+void setDebugText(std::string_view utf8, std::string_view addedUtf8);
+// Whether the step-execution box is ticked (headless: after the step events due now).
+bool debugStepChecked();
 
 // ---- files. Game names are CP932 bytes; '\' and '/' both separate, every
 // component is matched case-insensitively, and CP932 names are also tried as UTF-8.

@@ -19,6 +19,15 @@ struct ScriptedEvent {
   uint32_t waitMs = 0;  // "wait MS": virtual time passes before the next event
   bool isWait = false;
   bool atPointer = false;  // a click without a position: where the pointer is when it is delivered
+  bool isStep = false;     // "step on|off": ticks or clears the debug window's step box
+  bool stepOn = false;
+};
+
+// The debug window, shared by both backends.
+struct DebugWindowState {
+  bool open = false;
+  std::string text;        // UTF-8
+  bool stepChecked = false;
 };
 
 constexpr size_t kEntryBufferBytes = 1024;  // UTF-8 bytes an edit holds
@@ -57,6 +66,7 @@ struct PlatformState {
   std::map<std::string, std::vector<std::string>> dirCache;  // host dir -> entry names
   std::vector<int32_t> children;        // started programs not waited for, reaped later
   TextEntryState entry;
+  DebugWindowState debug;
   uint64_t runNumber = 0;               // counts init() and beginRun(): state kept per run compares it
 };
 
@@ -74,6 +84,8 @@ void removeContents(const std::string& hostPath);
 void entryKey(EntryKey key);
 // Headless: whether an event belongs to the open entry (it is then used up).
 bool headlessEntryTakes(const InputEvent& event);
+// Headless: applies the step events at the front of the --input queue that are due.
+void headlessApplyStepEvents();
 
 namespace headless {
 bool init(std::string& error);

@@ -64,7 +64,7 @@ std::string tempFolderFor(SoundRoute route) {
 bool unpackMember(Engine& e, const std::string& name, SoundRoute route, SoundFile& out) {
   std::string path, error;
   if (!e.archives.archivesEnabled) return false;
-  if (!extractToTemp(e.archives, name, tempFolderFor(route), path, error)) {
+  if (!extractToTemp(e.archives, name, tempFolderFor(route), path, error, &e.libraries)) {
     if (!error.empty()) soundWarning(plat::cp932ToUtf8(name) + ": " + plat::cp932ToUtf8(error));
     return false;
   }

@@ -207,16 +207,9 @@ TEST(EffectReports, BadEffectInput) {
        "ファイルnomask.bmpを開けません。"},
       {"geteffectspeed into a string", "game\n*start\ngeteffectspeed $1\n", "構文エラー",
        "geteffectspeedの第一引数は数字変数です。"},
+      {"effect library that is missing", "effect 9,99,500,\"fx.dll/x\"\ngame\n*start\nbg white,9\n", "エラー",
+       "エフェクトに指定したDLLが不正です"},
   });
-}
-
-TEST(EffectReports, LibraryKindIsShownAtOnceWithOneNotice) {
-  TempGame game;
-  game.write("0.txt", "*define\neffect 9,99,500,\"fx.dll/x\"\ngame\n*start\nbg white,9\nbg black,9\nend\n");
-  testkit::RunResult run = testkit::runGame(game);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err.find("effect libraries"), run.err.rfind("effect libraries"));
-  EXPECT_NE(run.err.find("effect libraries"), std::string::npos);
 }
 
 // ---- golden frames: every kind at its start, middle and end

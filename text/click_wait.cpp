@@ -459,7 +459,7 @@ bool readCursorFile(Engine& e, const std::string& name, std::vector<uint8_t>& by
   if (!path.empty()) return plat::readFile(path, bytes);
   if (!e.archives.archivesEnabled) return false;
   std::string temp, error;
-  if (!extractToTemp(e.archives, name, plat::tempFolder(), temp, error)) {
+  if (!extractToTemp(e.archives, name, plat::tempFolder(), temp, error, &e.libraries)) {
     if (!error.empty()) reportError(e, "エラー", error);
     return false;
   }

@@ -111,6 +111,14 @@ bool parseLine(const std::string& line, std::deque<ScriptedEvent>& out) {
     se.event.type = EventType::Menu;
     if (!(in >> se.event.menuId)) return false;
     out.push_back(se);
+  } else if (verb == "step") {
+    std::string onOff;
+    in >> onOff;
+    if (onOff != "on" && onOff != "off") return false;
+    ScriptedEvent se;
+    se.isStep = true;
+    se.stepOn = onOff == "on";
+    out.push_back(se);
   } else if (verb == "close") {
     ScriptedEvent se;
     se.event.type = EventType::Close;
@@ -166,6 +174,11 @@ bool pollEvent(InputEvent& event) {
       s.script.pop_front();
       continue;
     }
+    if (front.isStep) {
+      s.debug.stepChecked = front.stepOn;
+      s.script.pop_front();
+      continue;
+    }
     if (front.isAnswer) return false;  // waits for the question it answers
     event = front.event;
     if (front.atPointer) {
@@ -210,4 +223,13 @@ void presentFrame(const FrameView& frame) {
 }
 
 }  // namespace headless
+
+void headlessApplyStepEvents() {
+  PlatformState& s = state();
+  while (!s.script.empty() && s.virtualMs >= s.nextEventAt && s.script.front().isStep) {
+    s.debug.stepChecked = s.script.front().stepOn;
+    s.script.pop_front();
+  }
+}
+
 }  // namespace plat

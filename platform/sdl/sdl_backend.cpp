@@ -262,6 +262,8 @@ void feedScript() {
     ScriptedEvent& front = p.script.front();
     if (front.isWait) {
       s.scriptNextAt = now + front.waitMs;
+    } else if (front.isStep) {
+      p.debug.stepChecked = front.stepOn;
     } else if (front.isAnswer) {
       // An answer waits for its question, and then presses the box's key.
       if (!s.modalOpen) return;
@@ -471,7 +473,7 @@ bool pollEvent(InputEvent& event) {
     return true;
   }
   // Nothing for the game: keep an open menu (or a changed bar) drawn.
-  bool uiLive = s.uiFramesPending > 0 || uiMenuOpen() || state().entry.open;
+  bool uiLive = s.uiFramesPending > 0 || uiMenuOpen() || state().entry.open || state().debug.open;
   if (s.renderer && uiLive && SDL_GetTicks() - s.lastUiFrameMs >= kUiFrameMs) {
     drawWindow(nullptr, nullptr);
     SDL_RenderPresent(s.renderer);

@@ -14,6 +14,10 @@ namespace plat {
 namespace sdl {
 namespace {
 
+constexpr float kDebugWindowWidth = 480;   // the debug window's first size, window pixels
+constexpr float kDebugWindowHeight = 160;
+SDL_Rect gDebugRect{};                     // where the debug window was last drawn
+
 // Whether the bar is on screen (in full screen it shows over the picture).
 bool barShown() {
   const SdlState& s = sdlState();
@@ -255,6 +259,31 @@ void drawEntryField() {
   ImGui::PopStyleVar(2);
 }
 
+// The debug window: a panel over the picture's lower left corner with the
+// trace text and the step-execution box; the player may move it.
+void drawDebugWindow() {
+  DebugWindowState& d = state().debug;
+  if (!d.open) return;
+  SDL_Rect picture = pictureRect();
+  ImGui::SetNextWindowPos(ImVec2(float(picture.x), float(picture.y + picture.h) - kDebugWindowHeight),
+                          ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(kDebugWindowWidth, kDebugWindowHeight), ImGuiCond_FirstUseEver);
+  ImGui::Begin("Debug##debugwindow", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse);
+  ImGui::Checkbox("ステップ実行", &d.stepChecked);
+  ImGui::BeginChild("##tracetext");
+  ImGui::TextUnformatted(d.text.c_str());
+  ImGui::EndChild();
+  ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  gDebugRect = {int(pos.x), int(pos.y), int(size.x), int(size.y)};
+  ImGui::End();
+}
+
+bool pointerOverDebug(int32_t x, int32_t y) {
+  if (!state().debug.open) return false;
+  SDL_Point p{x, y};
+  return SDL_PointInRect(&p, &gDebugRect);
+}
+
 void drawEntry() {
   if (!state().entry.open) return;
   if (state().entry.form.dialog) drawEntryDialog();
@@ -368,17 +397,17 @@ bool uiTakesEvent(const SDL_Event& ev) {
   bool forUi = false;
   switch (ev.type) {
     case SDL_MOUSEMOTION:
-      forUi = menuOpen || pointerOverBar(ev.motion.y);
+      forUi = menuOpen || pointerOverBar(ev.motion.y) || pointerOverDebug(ev.motion.x, ev.motion.y);
       // Hover highlights change as the pointer crosses the bar.
       if (barShown()) s.uiFramesPending = 2;
       break;
     case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-      forUi = menuOpen || pointerOverBar(ev.button.y);
+      forUi = menuOpen || pointerOverBar(ev.button.y) || pointerOverDebug(ev.button.x, ev.button.y);
       break;
     case SDL_MOUSEWHEEL: {
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
-      forUi = menuOpen || pointerOverBar(y);
+      forUi = menuOpen || pointerOverBar(y) || pointerOverDebug(x, y);
       break;
     }
     case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT:
@@ -402,6 +431,7 @@ void uiFrame(void (*dialog)(void*), void* context) {
   ImGui::NewFrame();
   if (barShown()) drawMenuBar();
   drawEntry();
+  drawDebugWindow();
   if (dialog != nullptr) dialog(context);
   ImGui::Render();
   renderDrawData(sdlState().renderer);

@@ -111,6 +111,60 @@ typedef int(LUMO_CALL* LumoTimerProc)(void);
  * screen; result and resultText as for LumoPlugInMain. */
 typedef int(LUMO_CALL* LumoMessageProc)(const char* message, int* result, char* resultText);
 
+/* Libraries the game names for other work (they may call the exported
+ * functions below as well): */
+
+/* "GetPicture": a picture decoder, registered by the spi command for a file
+ * extension. Called with (file path, 0, 0, ...) for a file or (bytes,
+ * length, 1, ...) for a file read from an archive; progress is NULL and
+ * data 0. On success it returns 0 and hands back two blocks allocated with
+ * malloc, which Lumora frees: *info holds a 40-byte BITMAPINFOHEADER
+ * (little-endian: size 40, width, height (negative: rows top-down), planes,
+ * bit count 1/4/8/16/24/32, compression 0, image size, two resolutions,
+ * colours used, colours important) followed by the palette (4 bytes an
+ * entry) of a picture of 8 bits or less; *pixels holds the rows, each padded
+ * to a multiple of 4 bytes. */
+typedef int(LUMO_CALL* LumoGetPictureProc)(const char* source, int length, unsigned int flags, void** info,
+                                           void** pixels, void* progress, int data);
+
+/* What GetFileInfo fills in for a foreign archive's entry (428 bytes). */
+typedef struct LumoArchiveFileInfo {
+  unsigned char method[8];     /* the plug-in's name for the entry's coding */
+  unsigned int position;       /* where the entry is, as GetFile takes it; 0 = not found */
+  unsigned int compressedSize;
+  unsigned int fileSize;
+  int timestamp;
+  char path[200];
+  char fileName[200];
+  unsigned int crc;
+} LumoArchiveFileInfo;
+
+/* "GetFileInfo" and "GetFile": a foreign archive, named by the arc command
+ * ("archive|plugin.dll"). GetFileInfo(archive path, 0, entry name, 128,
+ * info) returns 0 and fills info (position non-zero) when the archive holds
+ * the entry; GetFile(archive path, position, folder, 0, NULL, 0) then writes
+ * the entry into that folder under the last component of its name and
+ * returns 0. */
+typedef int(LUMO_CALL* LumoGetFileInfoProc)(const char* archive, int length, const char* name, unsigned int flags,
+                                            LumoArchiveFileInfo* info);
+typedef int(LUMO_CALL* LumoGetFileProc)(const char* archive, int position, const char* destination, unsigned int flags,
+                                        void* progress, int data);
+
+/* "Effect": a transition (effect kind 99 with "library.dll/parameter"),
+ * given the contexts of the window, of the picture the window shows and of
+ * the new scene, those two pictures' pixels, the rectangle to change, the
+ * text after the first "/" and the duration in ms. It draws the transition
+ * itself (LumoRefreshWindow shows each frame, LumoDoEvents keeps the program
+ * responsive); afterwards Lumora copies the rectangle of the scene to the
+ * window. */
+typedef void(LUMO_CALL* LumoEffectProc)(LumoDC window, LumoDC display, LumoDC scene, void* displayBits,
+                                        void* sceneBits, LumoRect* rect, const char* parameter, int duration);
+
+/* "expand": a sound converter, registered by soundpressplgin for a file
+ * extension: writes a playable sound file at destination from source;
+ * 0 = success. */
+typedef int(LUMO_CALL* LumoExpandProc)(const char* source, const char* destination);
+
 /* ---- functions Lumora exports to plug-ins ----
  * The drawing functions change only the pictures they name: nothing reaches
  * the window until LumoRefreshWindow or Lumora's next presentation. */
