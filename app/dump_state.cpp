@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "save/save_files.h"
 #include "sound/sound.h"
+#include "text/backlog.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
 
@@ -72,6 +73,7 @@ std::string dumpStateJson(const Engine& e) {
   j += "  \"window\": " + windowJson(e);
   appendSceneJson(e, j);
   appendTextJson(e, j);
+  appendBacklogJson(e, j);
   appendSoundJson(e, j);
   appendButtonsJson(e, j);
   appendSaveJson(e, j);

@@ -93,4 +93,33 @@ void BM_ComposeWindowAreaWithoutText(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeWindowAreaWithoutText)->Unit(benchmark::kMicrosecond);
 
+// Line breaking and ruby: a page of 325 characters (wrapped by the window,
+// with room for the breaks kinsoku moves) with ruby groups and marks that
+// the look-ahead keeps together, typeset with kinsoku and ruby on, beside the
+// same characters without their readings with both off, in one run.
+constexpr int32_t kKinsokuUnits = 13, kKinsokuUnitChars = 25;
+
+std::string kinsokuRubyPage(bool withRuby) {
+  // Each unit: a ruby group, marks the look-ahead holds together, plain text.
+  const std::string group = withRuby ? "(猫/ねこ)" : "猫";
+  std::string line = "吾輩は" + group + "である。「名前」はまだ無い、どこで生れたか";
+  std::string page;
+  for (int32_t i = 0; i < kKinsokuUnits; ++i) page += line;
+  return plat::utf8ToCp932(page) + "\\";
+}
+
+void typesetKinsokuRubyPage(benchmark::State& state, bool on) {
+  auto e = textEngine();
+  e->text.kinsoku.kinsokuOff = on ? 0 : 1;
+  e->text.ruby.rubyOn = on ? 1 : 0;
+  std::string page = kinsokuRubyPage(on);
+  for (auto _ : state) showTextLine(*e, page, 0);
+  state.SetItemsProcessed(state.iterations() * kKinsokuUnits * kKinsokuUnitChars);
+}
+
+void BM_TypesetPageKinsokuRubyOn(benchmark::State& state) { typesetKinsokuRubyPage(state, true); }
+void BM_TypesetPageKinsokuRubyOff(benchmark::State& state) { typesetKinsokuRubyPage(state, false); }
+BENCHMARK(BM_TypesetPageKinsokuRubyOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypesetPageKinsokuRubyOff)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
