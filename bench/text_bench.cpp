@@ -33,6 +33,9 @@ EnginePtr textEngine() {
   createScreenBuffers(e->screen, 640, 480);
   startTextCycle(*e);
   e->text.window.speed = 0;
+  // The full pages fill every cell: a mark kept off a line start would
+  // push the last character past the page.
+  e->text.kinsoku.kinsokuOff = 1;
   e->scene.window.windowVisible = 1;
   return e;
 }
@@ -108,18 +111,21 @@ std::string kinsokuRubyPage(bool withRuby) {
   return plat::utf8ToCp932(page) + "\\";
 }
 
-void typesetKinsokuRubyPage(benchmark::State& state, bool on) {
+void typesetKinsokuRubyPage(benchmark::State& state, bool kinsoku, bool ruby) {
   auto e = textEngine();
-  e->text.kinsoku.kinsokuOff = on ? 0 : 1;
-  e->text.ruby.rubyOn = on ? 1 : 0;
-  std::string page = kinsokuRubyPage(on);
+  e->text.kinsoku.kinsokuOff = kinsoku ? 0 : 1;
+  e->text.ruby.rubyOn = ruby ? 1 : 0;
+  std::string page = kinsokuRubyPage(ruby);
   for (auto _ : state) showTextLine(*e, page, 0);
   state.SetItemsProcessed(state.iterations() * kKinsokuUnits * kKinsokuUnitChars);
 }
 
-void BM_TypesetPageKinsokuRubyOn(benchmark::State& state) { typesetKinsokuRubyPage(state, true); }
-void BM_TypesetPageKinsokuRubyOff(benchmark::State& state) { typesetKinsokuRubyPage(state, false); }
+void BM_TypesetPageKinsokuRubyOn(benchmark::State& state) { typesetKinsokuRubyPage(state, true, true); }
+void BM_TypesetPageKinsokuRubyOff(benchmark::State& state) { typesetKinsokuRubyPage(state, false, false); }
+// Kinsoku alone: what the look-ahead costs, without the readings' glyphs.
+void BM_TypesetPageKinsokuOnly(benchmark::State& state) { typesetKinsokuRubyPage(state, true, false); }
 BENCHMARK(BM_TypesetPageKinsokuRubyOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypesetPageKinsokuRubyOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypesetPageKinsokuOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -62,7 +62,7 @@ struct Ink {
   int32_t width = 0, height = 0;
   uint32_t colour = 0xFFFFFF;
   bool toLayer = true;
-  bool rubyShadow = false;       // the small shadow of ruby characters
+  bool rubyShadow = false;       // a ruby character: its own small shadow; blank pixels keep what is under them
 };
 
 // The state of one showTextLine call.
@@ -301,11 +301,13 @@ void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y,
     for (int32_t j = j0; j < j1; ++j) {
       int32_t px = x + j;
       uint32_t a = cov[size_t(i) * size_t(gw) + size_t(j)];
-      if (ink.toLayer) crow[px] = uint8_t(a);
       if (a == 0) {  // most of a cell: no ink, nothing to blend
-        if (ink.toLayer) lrow[px * 3] = lrow[px * 3 + 1] = lrow[px * 3 + 2] = 0;
+        // A reading lies in the spacing and may touch the line above: it
+        // never clears what is there.
+        if (ink.toLayer && !ink.rubyShadow) crow[px] = lrow[px * 3] = lrow[px * 3 + 1] = lrow[px * 3 + 2] = 0;
         continue;
       }
+      if (ink.toLayer) crow[px] = uint8_t(a);
       for (int c = 0; c < 3; ++c) {
         uint32_t dot = mul255(rgb[c], a);
         if (ink.toLayer) lrow[px * 3 + c] = uint8_t(dot);
