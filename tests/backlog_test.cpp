@@ -111,6 +111,32 @@ TEST(Backlog, ViewerOpensPagesAndCloses) {
   }
 }
 
+// Image buttons: older at the window's top-right corner, newer at its
+// bottom-right one, each shown only while its direction has a page.
+TEST(Backlog, ViewerButtonsTurnPages) {
+  const struct {
+    const char* name;
+    const char* input;
+    int open, page;
+  } cases[] = {
+      {"the older button", "click 630 10\n", 1, 2},
+      {"older, then the newer button", "click 630 10\nwait 50\nclick 630 470\n", 1, 1},
+      {"no newer button on the newest page: the click leaves", "click 630 470\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    TempGame game;
+    for (const char* name : {"up.bmp", "dn.bmp"})
+      testkit::writePicture(game.path(name), 20, 20, [](int32_t, int32_t) { return 0xC0C0C0u; });
+    game.write("input.txt", kThreePages + "wheel 1\nwait 50\n" + c.input + "wait 300\n");
+    RunResult r = play(game, "lookbackbutton \"up.bmp\",\"up.bmp\",\"dn.bmp\",\"dn.bmp\"",
+                       "textspeed 0\nいち\\\nにい\\\nさん\\\nよん@\n",
+                       {"--input", game.path("input.txt"), "--max-ms", "3000"});
+    ASSERT_EQ(r.status, 3) << c.name << r.err;
+    EXPECT_EQ(r.state["backlog"]["viewerOpen"], c.open) << c.name;
+    EXPECT_EQ(r.state["backlog"]["viewerPage"], c.page) << c.name;
+  }
+}
+
 TEST(Backlog, ViewerBeforeAnyPageRefuses) {
   TempGame game;
   game.write("input.txt", "wait 700\nwheel 1\nwait 100\n");
