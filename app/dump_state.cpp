@@ -14,6 +14,7 @@
 #include "save/save_files.h"
 #include "sound/movie.h"
 #include "sound/sound.h"
+#include "text/backlog.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
 #include "ui/choices.h"
@@ -75,6 +76,7 @@ std::string dumpStateJson(const Engine& e) {
   j += "  \"window\": " + windowJson(e);
   appendSceneJson(e, j);
   appendTextJson(e, j);
+  appendBacklogJson(e, j);
   appendSoundJson(e, j);
   appendMovieJson(e, j);
   appendButtonsJson(e, j);

@@ -240,6 +240,8 @@ void handleEvent(Engine& e, const plat::InputEvent& ev) {
       in.wheel = ev.wheel;
       break;
     case plat::EventType::KeyDown:
+      in.lastKeyDown = ev.key;
+      ++in.keyDownCount;
       if (ev.key == plat::KeyReturn) in.enterHeld = 1;
       // Alt+Enter is the accelerator of 40029, not a character.
       if (ev.key == plat::KeyReturn && plat::keyHeld(plat::KeyAlt)) {

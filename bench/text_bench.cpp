@@ -33,6 +33,9 @@ EnginePtr textEngine() {
   createScreenBuffers(e->screen, 640, 480);
   startTextCycle(*e);
   e->text.window.speed = 0;
+  // The full pages fill every cell: a mark kept off a line start would
+  // push the last character past the page.
+  e->text.kinsoku.kinsokuOff = 1;
   e->scene.window.windowVisible = 1;
   return e;
 }
@@ -92,5 +95,37 @@ void BM_ComposeWindowAreaWithoutText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
 BENCHMARK(BM_ComposeWindowAreaWithoutText)->Unit(benchmark::kMicrosecond);
+
+// Line breaking and ruby: a page of 325 characters (wrapped by the window,
+// with room for the breaks kinsoku moves) with ruby groups and marks that
+// the look-ahead keeps together, typeset with kinsoku and ruby on, beside the
+// same characters without their readings with both off, in one run.
+constexpr int32_t kKinsokuUnits = 13, kKinsokuUnitChars = 25;
+
+std::string kinsokuRubyPage(bool withRuby) {
+  // Each unit: a ruby group, marks the look-ahead holds together, plain text.
+  const std::string group = withRuby ? "(猫/ねこ)" : "猫";
+  std::string line = "吾輩は" + group + "である。「名前」はまだ無い、どこで生れたか";
+  std::string page;
+  for (int32_t i = 0; i < kKinsokuUnits; ++i) page += line;
+  return plat::utf8ToCp932(page) + "\\";
+}
+
+void typesetKinsokuRubyPage(benchmark::State& state, bool kinsoku, bool ruby) {
+  auto e = textEngine();
+  e->text.kinsoku.kinsokuOff = kinsoku ? 0 : 1;
+  e->text.ruby.rubyOn = ruby ? 1 : 0;
+  std::string page = kinsokuRubyPage(ruby);
+  for (auto _ : state) showTextLine(*e, page, 0);
+  state.SetItemsProcessed(state.iterations() * kKinsokuUnits * kKinsokuUnitChars);
+}
+
+void BM_TypesetPageKinsokuRubyOn(benchmark::State& state) { typesetKinsokuRubyPage(state, true, true); }
+void BM_TypesetPageKinsokuRubyOff(benchmark::State& state) { typesetKinsokuRubyPage(state, false, false); }
+// Kinsoku alone: what the look-ahead costs, without the readings' glyphs.
+void BM_TypesetPageKinsokuOnly(benchmark::State& state) { typesetKinsokuRubyPage(state, true, false); }
+BENCHMARK(BM_TypesetPageKinsokuRubyOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypesetPageKinsokuRubyOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypesetPageKinsokuOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

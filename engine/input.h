@@ -18,6 +18,8 @@ struct InputState {
   int32_t mouseX = 0, mouseY = 0; // pointer in screen pixels
   int32_t wheel = 0;              // the last wheel notch: +1 away from the player, -1 towards
   uint32_t wheelCount = 0;        // wheel notches handled so far (a wait compares counts)
+  int32_t lastKeyDown = 0;        // the last key pressed (plat::Key), typing or not
+  uint32_t keyDownCount = 0;      // key presses handled so far (a wait compares counts)
   int32_t leftHeld = 0;           // the left button is down (`isdown`, `btndown`)
   int32_t enterHeld = 0;          // Enter is down
   int32_t lastClickX = -1, lastClickY = -1;  // last button press or left release; -1 after `clickclear`

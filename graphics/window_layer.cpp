@@ -96,7 +96,7 @@ void drawWindowLayerOn(Engine& e, Surface& scene, const ClipRect* clip) {
     if (r.left > r.right || r.top > r.bottom) return;
   }
   drawBack(scene, w, r);
-  if (w.textHidden) return;
+  if (w.textHidden || w.backlogShown) return;
   const Surface& layer = e.screen.textLayerSurface;
   const std::vector<uint8_t>& cov = e.screen.textCoverage;
   if (!isSurface24(layer) || cov.size() < size_t(scene.bitmap.width) * size_t(scene.bitmap.height)) return;

@@ -18,6 +18,7 @@ struct WindowLayer {
   std::string windowImage;                 // image tag of the window picture (CP932)
   Surface windowSurface;                   // loaded from windowImage when windowColour is -1
   int32_t textHidden = 0;                  // `texthide`: the back without the text
+  int32_t backlogShown = 0;                // the backlog viewer owns the window: the back without the page
   int32_t eraseMode = 1;                   // `erasetextwindow`: 0 keeps the window through scene changes
   int32_t eraseModeKeep = 0;               // `erasetextwindow 2`: kept through ld, cl and tal
   int32_t shadow = 1;                      // glyphs cast a shadow

@@ -18,6 +18,7 @@
 #include "save/save_point.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
+#include "text/backlog.h"
 #include "text/click_wait.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
@@ -34,6 +35,7 @@ void runTag(Engine& e, bool& tagJustRan) {
   int32_t p = L.scriptPos + 1;
   L.currentTag.clear();
   while (text[p] != ']' && text[p] != '\0' && text[p] != '\n') L.currentTag += text[p++];
+  backlogAddTag(e, L.currentTag);
   jumpToLabel(e, L.tagRoutineLabel);
   L.savePointArmed = 0;
   tagJustRan = true;
@@ -259,6 +261,7 @@ void runDisplayLine(Engine& e, RunMode mode, std::string& line, std::vector<int3
     if (mode == RunMode::Game && L.savePointArmed && textCursorAtPageStart(e)) recordSavePoint(e);
     pushReturn(e, L.scriptPos, "gosub文のせいでスタックが溢れました。");
     L.currentTag.clear();
+    backlogAddTag(e, "");
     jumpToLabel(e, L.tagRoutineLabel);
     L.savePointArmed = 0;
     tagJustRan = true;

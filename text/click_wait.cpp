@@ -3,6 +3,8 @@
 // the traps that turn clicks into jumps.
 #include "text/click_wait.h"
 
+#include "text/backlog.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -131,6 +133,8 @@ struct ClickWaitRun {
   CursorRun cursor;
   uint32_t start = 0;
   bool savedPersistent = false;
+  uint32_t wheels = 0;        // wheel notches when this wait began
+  bool openBacklog = false;   // the wheel turned forward: the backlog viewer opens
 };
 
 // A turn of a click wait: the persistent data written once after a second,
@@ -143,6 +147,10 @@ bool clickWaitTurn(Engine& e, void* context) {
     run.savedPersistent = true;
   }
   if (run.kind != CursorKind::None && !e.text.autoclickOn && e.input.rightClicked) e.input.rightClicked = 0;
+  if (run.kind != CursorKind::None && e.input.wheelCount != run.wheels) {
+    run.wheels = e.input.wheelCount;
+    if (e.input.wheel > 0) return run.openBacklog = true;
+  }
   animateCursor(e, run.cursor);
   return false;
 }
@@ -174,11 +182,23 @@ bool waitClick(Engine& e, CursorKind kind) {
     r.reasons = kWaitTime;
     r.deadline = run.start + uint32_t(std::max(t.autoclickTime, 0));
   } else {
-    r.reasons = kWaitClick | kWaitSkip | kWaitAuto;
+    r.reasons = kWaitClick | kWaitSkip | kWaitAuto | kWaitTurn;
     r.autoDelayMs = automaticDelay(e);
     r.rightClickAction = kind != CursorKind::None;
   }
+  run.wheels = in.wheelCount;
   WaitEnd end = waitFor(e, r);
+  // The backlog viewer opens from the wait; the wait starts again when it
+  // closes, so the click that closed it is not also this wait's click.
+  while (end == WaitEnd::Turn) {
+    run.openBacklog = false;
+    endCursor(e, run.cursor);
+    backlogViewer(e);
+    in.clicked = in.rightClicked = 0;
+    startCursor(e, kind, run.cursor);
+    run.wheels = in.wheelCount;
+    end = waitFor(e, r);
+  }
   if (end == WaitEnd::Click) in.clicked = 0;
   // The click sound: the second `clickvoice` for a page wait, the first otherwise.
   if (end != WaitEnd::Reset && !in.skipMode) playSystemVoice(e, e.sound.clickVoices[kind == CursorKind::Page ? 1 : 0]);

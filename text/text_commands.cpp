@@ -27,6 +27,14 @@ const CommandDef kTextCommandDefs[] = {
     // text sprites
     {"strsp", cmdStrsp}, {"strsph", cmdStrsph}, {"logsp", cmdLogsp}, {"logsph", cmdLogsph},
     {"logsp2", cmdLogsp2}, {"logsph2", cmdLogsph2},
+    // line breaking and ruby
+    {"kinsoku", cmdKinsoku}, {"setkinsoku", cmdSetkinsoku}, {"addkinsoku", cmdAddkinsoku}, {"indent", cmdIndent},
+    {"rubyon", cmdRubyon}, {"rubyoff", cmdRubyoff}, {"zenkakko", cmdZenkakko},
+    // backlog
+    {"lookbackon", cmdLookbackon}, {"lookbackoff", cmdLookbackoff}, {"lookbackflush", cmdLookbackflush},
+    {"textcommit", cmdTextcommit}, {"maxkaisoupage", cmdMaxkaisoupage}, {"lookbackcolor", cmdLookbackcolor},
+    {"lookbackbutton", cmdLookbackbutton}, {"lookbacksp", cmdLookbacksp}, {"getlog", cmdGetlog},
+    {"getlogtext", cmdGetlogtext}, {"gettaglog", cmdGettaglog}, {"gettext", cmdGettext}, {"checkpage", cmdCheckpage},
     // click waits, traps and cursors
     {"click", cmdClick}, {"lrclick", cmdLrclick}, {"clickpos", cmdClickpos}, {"clickclear", cmdClickclear},
     {"getmousepos", cmdGetmousepos}, {"setcursor", cmdSetcursor}, {"abssetcursor", cmdAbssetcursor},

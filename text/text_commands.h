@@ -85,6 +85,30 @@ void cmdLogsph(Engine& e);
 void cmdLogsp2(Engine& e);
 void cmdLogsph2(Engine& e);
 
+// line breaking and ruby (text/line_breaking.cpp)
+void cmdKinsoku(Engine& e);
+void cmdSetkinsoku(Engine& e);
+void cmdAddkinsoku(Engine& e);
+void cmdIndent(Engine& e);
+void cmdRubyon(Engine& e);
+void cmdRubyoff(Engine& e);
+void cmdZenkakko(Engine& e);
+
+// backlog (text/backlog.cpp)
+void cmdLookbackon(Engine& e);
+void cmdLookbackoff(Engine& e);
+void cmdLookbackflush(Engine& e);
+void cmdTextcommit(Engine& e);
+void cmdMaxkaisoupage(Engine& e);
+void cmdLookbackcolor(Engine& e);
+void cmdLookbackbutton(Engine& e);
+void cmdLookbacksp(Engine& e);
+void cmdGetlog(Engine& e);
+void cmdGetlogtext(Engine& e);
+void cmdGettaglog(Engine& e);
+void cmdGettext(Engine& e);
+void cmdCheckpage(Engine& e);
+
 // The text window, text output, text sprite and click-wait commands.
 struct CommandGroup;
 extern const CommandGroup kTextCommands;

@@ -18,6 +18,7 @@
 #include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "save/save_point.h"
+#include "text/backlog.h"
 #include "text/click_wait.h"
 #include "text/text_window.h"
 
@@ -25,6 +26,9 @@ namespace {
 
 constexpr uint32_t kDelayPollMs = 5;      // the per-character delay checks input this often
 constexpr int32_t kMaxTagDigits = 9;      // digits read after !w, !d, !s, & and <
+constexpr int32_t kMaxRubySize = 128;     // pixels, either side of a ruby character
+constexpr uint32_t kRubyShadowCoverage = 64;  // ruby pixels darker than this cast no shadow
+const char kFullWidthSpace[] = "\x81\x40";   // the indent of a wrapped line in the page record
 
 using plat::isLeadByte;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -41,6 +45,26 @@ bool isTagByte(unsigned char c) {
   }
 }
 
+// One `(base/reading)` group: where it began, how much wider the reading is
+// than its base, and the reading itself.
+struct RubyGroup {
+  int32_t x0 = 0, y0 = 0;        // the cell position at `(`
+  int32_t line = 0;              // the page line at `(`
+  int32_t base = 0, reading = 0; // characters of the base text and of the reading
+  int32_t extra = 0;             // pixels the reading is wider (taller) than the base
+  int32_t span = 0;              // pixels over which the reading is spread
+  std::string text;              // the reading (CP932)
+};
+
+// How a cell is blended: its size, colour, and whether the text layer
+// keeps it (the backlog viewer draws on the display only).
+struct Ink {
+  int32_t width = 0, height = 0;
+  uint32_t colour = 0xFFFFFF;
+  bool toLayer = true;
+  bool rubyShadow = false;       // a ruby character: its own small shadow; blank pixels keep what is under them
+};
+
 // The state of one showTextLine call.
 struct LineRun {
   std::string_view line;
@@ -53,7 +77,10 @@ struct LineRun {
   bool noNewlineAtEnd = false;
   bool joinsNext = false;        // ended by '/': the next display line continues this one
   bool noClickStrNext = false;
-  bool inRuby = false;
+  bool inRuby = false;           // inside `(`…`)`: the base text is being drawn
+  bool rubyLayout = false;       // ruby on for this line: every line moved by the spacing
+  bool indentPending = false;    // a wrapped line begins: its indent comes with its first character
+  RubyGroup ruby;                // the ruby group being drawn
   int32_t openButton = -1;       // index of the text button still open; -2 refused
 };
 
@@ -91,12 +118,20 @@ void showPending(Engine& e, LineRun& run) {
 
 // ---- glyph cells
 
+// The font of a reduced glyph cell: the window's, or the ruby's.
+struct CellFont {
+  std::string_view face;
+  int32_t width = 0, height = 0;  // the reduced cell
+  int32_t bold = 0;               // drawn twice, one pixel apart
+  bool heavy = false;             // the face's bold weight (ruby)
+  int32_t vertical = 0;
+};
+
 // The key of a reduced glyph cell in the cache.
-std::string glyphKey(const TextState& t, std::string_view chars) {
-  const TextWindow& w = t.window;
-  std::string key = t.activeFace;
+std::string glyphKey(const CellFont& f, std::string_view chars) {
+  std::string key(f.face);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%d|", w.glyphWidth, w.glyphHeight, w.bold, t.vertical);
+  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%d|%d|", f.width, f.height, f.bold, int(f.heavy), f.vertical);
   key += buf;
   key += chars;
   return key;
@@ -119,15 +154,15 @@ bool raisedInVertical(std::string_view ch) {
 
 // Renders the cell's characters at triple size, white on black, with the
 // bold second pass one pixel to the right.
-void renderTriple(const TextState& t, std::string_view chars, int32_t w3, int32_t h3, std::vector<uint8_t>& big) {
+void renderTriple(const CellFont& f, std::string_view chars, int32_t w3, int32_t h3, std::vector<uint8_t>& big) {
   big.assign(size_t(w3) * size_t(h3), 0);
   plat::GlyphStyle style;
-  style.face = t.activeFace;
+  style.face = std::string(f.face);
   style.width = w3;
   style.height = h3;
-  style.bold = false;
+  style.bold = f.heavy;
   style.smooth = true;
-  int32_t passes = t.window.bold ? 2 : 1;
+  int32_t passes = f.bold ? 2 : 1;
   size_t i = 0;
   int32_t pen = 0;
   while (i < chars.size()) {
@@ -170,16 +205,19 @@ void applyVerticalForm(std::string_view chars, int32_t w3, int32_t h3, std::vect
 
 }  // namespace
 
-const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars) {
-  std::string key = glyphKey(t, chars);
+namespace {
+
+// The reduced cell of `chars` in font `f`, from the cache when it was made before.
+const std::vector<uint8_t>& cellCoverage(TextState& t, const CellFont& f, std::string_view chars) {
+  std::string key = glyphKey(f, chars);
   auto it = t.glyphCache.find(key);
   if (it != t.glyphCache.end()) return it->second;
   if (t.glyphCache.size() >= size_t(kGlyphCacheLimit)) t.glyphCache.clear();
-  int32_t gw = std::max(t.window.glyphWidth, 1), gh = std::max(t.window.glyphHeight, 1);
+  int32_t gw = std::max(f.width, 1), gh = std::max(f.height, 1);
   int32_t w3 = gw * 3, h3 = gh * 3;
   std::vector<uint8_t> big;
-  renderTriple(t, chars, w3, h3, big);
-  if (t.vertical) applyVerticalForm(chars, w3, h3, big);
+  renderTriple(f, chars, w3, h3, big);
+  if (f.vertical) applyVerticalForm(chars, w3, h3, big);
   std::vector<uint8_t> cell(size_t(gw) * size_t(gh));
   static const uint32_t kWeights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
   for (int32_t i = 0; i < gh; ++i) {
@@ -195,23 +233,54 @@ const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars) 
   return t.glyphCache.emplace(std::move(key), std::move(cell)).first->second;
 }
 
+// The ruby's size: the `rubyon` size, or half the glyph's.
+void rubySize(const TextState& t, int32_t& w, int32_t& h) {
+  const RubySettings& r = t.ruby;
+  w = r.rubyWidth == -1 ? t.window.glyphWidth / 2 : r.rubyWidth;
+  h = r.rubyHeight == -1 ? t.window.glyphHeight / 2 : r.rubyHeight;
+  w = std::clamp(w, 1, kMaxRubySize);
+  h = std::clamp(h, 1, kMaxRubySize);
+}
+
+const std::vector<uint8_t>& rubyCoverage(TextState& t, std::string_view chars) {
+  CellFont f;
+  f.face = t.ruby.rubyFace.empty() ? t.activeFace : t.ruby.rubyFace;
+  rubySize(t, f.width, f.height);
+  f.heavy = true;
+  f.vertical = t.vertical;
+  return cellCoverage(t, f, chars);
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars) {
+  CellFont f;
+  f.face = t.activeFace;
+  f.width = t.window.glyphWidth;
+  f.height = t.window.glyphHeight;
+  f.bold = t.window.bold;
+  f.vertical = t.vertical;
+  return cellCoverage(t, f, chars);
+}
+
 namespace {
 
-// Blends one cell into the display at (x, y) and records it in the text
-// layer and coverage map; shadows as `shadedistance` and `shadow` ask.
-void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y, uint32_t colour) {
-  TextState& t = e.text;
+// Blends one cell into the display at (x, y) and, for the page's own text,
+// records it in the text layer and coverage map; shadows as `shadedistance`
+// and `shadow` ask. Pixels off the screen are skipped.
+void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y, const Ink& ink) {
   const WindowLayer& w = e.scene.window;
   Surface& display = e.screen.displaySurface;
   Surface& layer = e.screen.textLayerSurface;
   if (!isSurface24(display) || !isSurface24(layer)) return;
   int32_t W = display.bitmap.width, H = display.bitmap.height;
-  int32_t gw = t.window.glyphWidth, gh = t.window.glyphHeight;
-  if (e.screen.textCoverage.size() < size_t(W) * size_t(H)) return;
-  const uint32_t rgb[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};  // blue, green, red
+  int32_t gw = ink.width, gh = ink.height;
+  if (e.screen.textCoverage.size() < size_t(W) * size_t(H) || cov.size() < size_t(gw) * size_t(gh)) return;
+  const uint32_t rgb[3] = {ink.colour & 0xFF, (ink.colour >> 8) & 0xFF, (ink.colour >> 16) & 0xFF};  // blue, green, red
   bool offsetShadow = w.shadowOffsetSet && w.shadow;
   bool rightShadow = w.shadow && !w.shadowOffsetSet;
-  if (offsetShadow) {
+  int32_t j0 = std::max(0, -x), j1 = std::min(gw, W - x);
+  if (offsetShadow && !ink.rubyShadow) {
     for (int32_t i = 0; i < gh; ++i) {
       int32_t sy = y + w.shadowDy + i;
       if (sy < 0 || sy >= H) continue;
@@ -224,26 +293,32 @@ void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y,
       }
     }
   }
-  for (int32_t i = 0; i < gh; ++i) {
+  for (int32_t i = std::max(0, -y); i < gh && y + i < H; ++i) {
     int32_t py = y + i;
     uint8_t* drow = display.bitmap.rowFromTop(py);
     uint8_t* lrow = layer.bitmap.rowFromTop(py);
     uint8_t* crow = e.screen.textCoverage.data() + size_t(py) * size_t(W);
-    for (int32_t j = 0; j < gw; ++j) {
+    for (int32_t j = j0; j < j1; ++j) {
       int32_t px = x + j;
       uint32_t a = cov[size_t(i) * size_t(gw) + size_t(j)];
-      crow[px] = uint8_t(a);
       if (a == 0) {  // most of a cell: no ink, nothing to blend
-        lrow[px * 3] = lrow[px * 3 + 1] = lrow[px * 3 + 2] = 0;
+        // A reading lies in the spacing and may touch the line above: it
+        // never clears what is there.
+        if (ink.toLayer && !ink.rubyShadow) crow[px] = lrow[px * 3] = lrow[px * 3 + 1] = lrow[px * 3 + 2] = 0;
         continue;
       }
+      if (ink.toLayer) crow[px] = uint8_t(a);
       for (int c = 0; c < 3; ++c) {
-        uint32_t ink = mul255(rgb[c], a);
-        lrow[px * 3 + c] = uint8_t(ink);
-        drow[px * 3 + c] = uint8_t(std::min(255u, mul255(drow[px * 3 + c], 255u - a) + ink));
+        uint32_t dot = mul255(rgb[c], a);
+        if (ink.toLayer) lrow[px * 3 + c] = uint8_t(dot);
+        drow[px * 3 + c] = uint8_t(std::min(255u, mul255(drow[px * 3 + c], 255u - a) + dot));
       }
-      if (rightShadow && px + 1 < W)
+      if (px + 1 >= W) continue;
+      if (ink.rubyShadow && w.shadow && a > kRubyShadowCoverage) {
+        for (int c = 0; c < 3; ++c) drow[px * 3 + 3 + c] = uint8_t(drow[px * 3 + 3 + c] / 4);
+      } else if (rightShadow && !ink.rubyShadow) {
         for (int c = 0; c < 3; ++c) drow[px * 3 + 3 + c] = uint8_t(mul255(drow[px * 3 + 3 + c], 255u - a));
+      }
     }
   }
 }
@@ -261,16 +336,66 @@ void cellPosition(const TextState& t, int32_t& x, int32_t& y) {
   }
 }
 
-bool lineIsFull(const Engine& e, const LineRun& run, int32_t k) {
-  const TextWindow& w = e.text.window;
-  return cellPastLineEnd(e.text, run.x - w.textX, run.y - w.textY, k);
+// Lines move by the spacing while ruby is on: horizontal lines down (the
+// reading uses the spacing above), vertical columns left.
+void rubyLineShift(const TextState& t, int32_t& x, int32_t& y) {
+  const TextWindow& w = t.window;
+  if (t.vertical) x += w.glyphWidth - w.pitchX;
+  else y += w.pitchY - w.glyphHeight;
 }
 
-// An automatic break: the next cell is the first of the following line, and
-// a line that reaches the last one ends the page badly (newLine).
+// The pixel position of the next cell of this line.
+void runPosition(const TextState& t, LineRun& run) {
+  cellPosition(t, run.x, run.y);
+  if (run.rubyLayout) rubyLineShift(t, run.x, run.y);
+}
+
+// The one place that decides an automatic break: after a character, the
+// next cell with the characters that must stay with it (the kinsoku
+// look-ahead from byte p of `line`) passes the end of the line.
+bool lineIsFull(const Engine& e, int32_t x, int32_t y, std::string_view line, size_t p) {
+  const TextWindow& w = e.text.window;
+  int32_t dx = x - w.textX, dy = y - w.textY;
+  if (cellPastLineEnd(e.text, dx, dy, 0)) return true;
+  return cellPastLineEnd(e.text, dx, dy, keepTogether(e, line, p));
+}
+
+int32_t cellsPerLine(const TextState& t) { return t.vertical ? t.window.rows : t.window.columns; }
+
+// Ends a line without recording it: line + 1, column 0, and the fault of a
+// line past the last one.
+void advanceLine(Engine& e) {
+  TextState& t = e.text;
+  ++t.window.line;
+  t.window.column = 0;
+  // Reaching the line past the last one is the fault; a line `locate` put
+  // further down goes on without one.
+  if (t.window.line == linesPerPage(t)) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
+}
+
+// A wrapped line starts `indent` cells in; the page record shows the wrap
+// only then, as a line end and as many full-width spaces. The indent leaves
+// at least one cell of the line free. It waits for the line's first
+// character: a display line that ends at the wrap leaves no indented empty
+// line behind (which the end of the line would then close with a line end).
+void wrapIndent(Engine& e, LineRun& run) {
+  if (!run.indentPending) return;
+  run.indentPending = false;
+  TextState& t = e.text;
+  int32_t n = std::min(t.kinsoku.indent, cellsPerLine(t) - 1);
+  if (n <= 0) return;
+  backlogAppendNewline(e);
+  for (int32_t i = 0; i < n; ++i) backlogAppend(e, kFullWidthSpace);
+  t.window.column += n;
+  runPosition(t, run);
+}
+
+// An automatic break: the next cell is the first of the following line
+// (the indent follows), and a line that reaches the last one ends the page badly.
 void breakLine(Engine& e, LineRun& run) {
-  newLine(e);
-  cellPosition(e.text, run.x, run.y);
+  advanceLine(e);
+  runPosition(e.text, run);
+  run.indentPending = e.text.kinsoku.indent > 0;
 }
 
 // Lines kept in the page record: `locate` may put text on any line the
@@ -350,7 +475,7 @@ Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
   if (!waitClick(e, CursorKind::Page)) return Step::Stop;
   clearTextPage(e);
   armSavePointAtPageEnd(e);
-  cellPosition(t, run.x, run.y);
+  runPosition(t, run);
   run.noNewlineAtEnd = true;
   return Step::Next;
 }
@@ -510,11 +635,119 @@ void buttonCloseTag(Engine& e, LineRun& run) {
   run.openButton = -1;
 }
 
+// ---- ruby
+
+// The byte after `p` where `stop` (or a line end) stands, two-byte characters stepped over.
+size_t findByte(std::string_view s, size_t p, char stop) {
+  while (p < s.size() && s[p] != stop && s[p] != '\0') p += isLeadByte((unsigned char)s[p]) ? 2 : 1;
+  return std::min(p, s.size());
+}
+
+// `(` at byte p of s (the reading's `/` at `slash`): the base is drawn
+// centred under a reading wider than it. The widening stops at the end of
+// the line, so a long reading cannot push its base out of the window.
+void openRubyGroup(const TextState& t, std::string_view s, size_t p, size_t slash, int32_t& x, int32_t& y,
+                   RubyGroup& g) {
+  const TextWindow& w = t.window;
+  size_t close = findByte(s, slash + 1, ')');
+  int32_t line = g.line;
+  g = RubyGroup{};
+  g.line = line;
+  g.x0 = x;
+  g.y0 = y;
+  g.base = int32_t((slash - p - 1) / 2);
+  g.reading = int32_t((close - slash - 1) / 2);
+  int32_t rw, rh;
+  rubySize(t, rw, rh);
+  int32_t pitch = t.vertical ? w.pitchY : w.pitchX;
+  int32_t wider = t.vertical ? g.reading * rh - g.base * w.glyphHeight : g.reading * rw - g.base * w.glyphWidth;
+  int32_t lastCell = (t.vertical ? w.textY + w.pitchY * (w.rows - 1) : w.textX + w.pitchX * (w.columns - 1));
+  int32_t baseEnd = (t.vertical ? y : x) + std::max(g.base - 1, 0) * pitch;
+  g.extra = std::clamp(wider, 0, std::max(0, 2 * (lastCell - baseEnd)));
+  (t.vertical ? y : x) += g.extra / 2;
+}
+
+// Reads the reading after `/` at byte p; returns the byte after its `)`.
+size_t readRubyReading(const TextState& t, std::string_view s, size_t p, RubyGroup& g) {
+  const TextWindow& w = t.window;
+  size_t close = findByte(s, p + 1, ')');
+  g.text.assign(s.substr(p + 1, close - p - 1));
+  int32_t pitch = t.vertical ? w.pitchY : w.pitchX;
+  g.span = g.extra + (2 * g.base + 1) * pitch / 2;
+  return close < s.size() ? close + 1 : close;
+}
+
+// Draws the reading of a group in `colour`: horizontal above the base, each
+// character centred in its share of the span; vertical in a column to the
+// right of the base, spread down it.
+void drawRuby(Engine& e, const RubyGroup& g, const Ink& base) {
+  TextState& t = e.text;
+  int32_t rw, rh;
+  rubySize(t, rw, rh);
+  int32_t n = std::max(int32_t(g.text.size() / 2), 1);
+  int32_t size = t.vertical ? rh : rw;
+  int32_t slot = std::max(g.span * 2 / (2 * n + 1), t.vertical ? size : 0);
+  int32_t offset = slot > size ? (slot - size) / 2 : 0;
+  Ink ink = base;
+  ink.width = rw;
+  ink.height = rh;
+  ink.rubyShadow = true;
+  for (size_t i = 0; i + 1 < g.text.size(); i += 2) {
+    int32_t step = offset + int32_t(i / 2) * slot;
+    int32_t x = t.vertical ? g.x0 + t.window.glyphWidth : g.x0 + step;
+    int32_t y = t.vertical ? g.y0 + step : g.y0 - rh;
+    blendCell(e, rubyCoverage(t, std::string_view(g.text).substr(i, 2)), x, y, ink);
+  }
+}
+
+// `(`: a ruby group opens when a `/` follows on the line; otherwise the
+// bracket is dropped and its text drawn as it is.
+// Whether the `(` at p opens a ruby group: a `/` follows before any `)`.
+bool opensRubyGroup(std::string_view s, size_t p, size_t& slash) {
+  slash = findByte(s, p + 1, '/');
+  return slash < s.size() && s[slash] == '/' && slash < findByte(s, p + 1, ')');
+}
+
+void rubyOpenTag(Engine& e, LineRun& run) {
+  size_t slash = 0;
+  if (opensRubyGroup(run.line, run.p, slash)) {
+    wrapIndent(e, run);
+    run.ruby.line = e.text.window.line;
+    openRubyGroup(e.text, run.line, run.p, slash, run.x, run.y, run.ruby);
+    backlogAppend(e, "(");
+  }
+  ++run.p;
+  run.inRuby = true;
+}
+
+// `/` in a ruby group: the reading is recorded and drawn over the base at
+// its `)` (or at the line's end when the group is not closed).
+void rubyReadingTag(Engine& e, LineRun& run) {
+  TextState& t = e.text;
+  RubyGroup& g = run.ruby;
+  run.p = readRubyReading(t, run.line, run.p, g);
+  backlogAppend(e, "/");
+  backlogAppend(e, g.text);
+  backlogAppend(e, ")");
+  run.inRuby = false;
+  // A base broken over two lines keeps the widening on its first line.
+  bool sameLine = g.line == t.window.line;
+  int32_t pitch = t.vertical ? t.window.pitchY : t.window.pitchX;
+  if (sameLine && pitch > 0) t.window.column += g.extra / pitch;
+  if (sameLine) (t.vertical ? run.y : run.x) += g.extra / 2;
+  bool useLink = run.openButton != -1;
+  drawRuby(e, g, Ink{0, 0, useLink ? t.linkColour : t.textColour, true, true});
+  run.unshown = true;
+  if (!run.instant && !run.clickedDuringLine && !skipping(e.input)) showPending(e, run);
+  if (sameLine && g.extra > 0 && lineIsFull(e, run.x, run.y, run.line, run.p)) breakLine(e, run);
+}
+
 // ---- characters
 
 // Steps 1-12 of a character: checks, record, glyph, delay, advance, break.
 void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
   TextState& t = e.text;
+  wrapIndent(e, run);
   const TextWindow& w = t.window;
   const WindowLayer& frame = e.scene.window;
   if (frame.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
@@ -526,6 +759,7 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
     reportError(e, "エラー！", "文字がウィンドウからはみ出ました");
   }
   recordOnPage(t, chars);
+  backlogAppend(e, chars);
   if (t.transcript != nullptr) t.transcriptLine.append(chars);
   if (run.openButton >= 0) {
     std::string& text = t.textButtons[size_t(run.openButton)].text;
@@ -534,7 +768,7 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
   bool fast = run.instant || skipping(e.input) || t.pageSkip;
   uint32_t start = plat::nowMs();
   uint32_t colour = run.openButton != -1 ? t.linkColour : t.textColour;
-  blendCell(e, glyphCoverage(t, chars), x, y, colour);
+  blendCell(e, glyphCoverage(t, chars), x, y, Ink{w.glyphWidth, w.glyphHeight, colour, true, false});
   run.unshown = true;
   if (!fast && !run.clickedDuringLine) {
     showPending(e, run);
@@ -544,7 +778,7 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
   else run.x += w.pitchX;
   ++t.window.column;
   run.noNewlineAtEnd = false;
-  if (lineIsFull(e, run, keepTogether(e, run.line, run.p))) breakLine(e, run);
+  if (lineIsFull(e, run.x, run.y, run.line, run.p)) breakLine(e, run);
 }
 
 bool inClickChars(const TextState& t, std::string_view ch) {
@@ -604,16 +838,11 @@ Step step(Engine& e, LineRun& run) {
       colourIndexTag(e, run);
       return Step::Next;
     case '(':
-      // Ruby: the base text is drawn; the reading is laid out with the
-      // line-breaking rules and is not drawn yet.
-      ++run.p;
-      run.inRuby = true;
+      rubyOpenTag(e, run);
       return Step::Next;
     case '/':
       if (run.inRuby) {
-        while (run.p < s.size() && s[run.p] != ')') run.p += isLeadByte((unsigned char)s[run.p]) ? 2 : 1;
-        run.p = std::min(run.p + 1, s.size());
-        run.inRuby = false;
+        rubyReadingTag(e, run);
         return Step::Next;
       }
       if (run.p + 1 < s.size()) reportError(e, "エラー", "表示文中の、/の次は改行文字でなければなりません。");
@@ -673,8 +902,6 @@ void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uin
 
 void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.text, x, y); }
 
-// Until the kinsoku rules arrive every character stands alone.
-int32_t keepTogether(const Engine&, std::string_view, size_t) { return 0; }
 
 bool cellPastLineEnd(const TextState& t, int32_t dx, int32_t dy, int32_t k) {
   const TextWindow& w = t.window;
@@ -689,12 +916,8 @@ int32_t defaultTextSpeed(const Engine& e) {
 }
 
 void newLine(Engine& e) {
-  TextState& t = e.text;
-  ++t.window.line;
-  t.window.column = 0;
-  // Reaching the line past the last one is the fault; a line `locate` put
-  // further down goes on without one.
-  if (t.window.line == linesPerPage(t)) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
+  backlogAppendNewline(e);
+  advanceLine(e);
 }
 
 void showTextLine(Engine& e, std::string_view line, int32_t mode, std::span<const int32_t> sources) {
@@ -706,9 +929,10 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode, std::span<cons
   LineRun run;
   run.line = line;
   if (sources.size() == line.size()) run.sources = sources;
-  cellPosition(t, run.x, run.y);
   int32_t l, tp, r, b;
   if (!windowOnScreen(e, l, tp, r, b)) return;
+  run.rubyLayout = t.ruby.rubyOn != 0;
+  runPosition(t, run);
   if (!e.scene.window.windowVisible) showTextWindow(e);
   run.instant = isInstant(e);
   while (run.p < line.size()) {
@@ -760,4 +984,52 @@ bool textCursorAtPageStart(const Engine& e) { return e.text.window.column == 0 &
 bool textCursorAboveLastLine(const Engine& e) {
   const TextState& t = e.text;
   return t.window.line < linesPerPage(t) - t.clickMargin;
+}
+
+void typesetBacklogPage(Engine& e, std::string_view page, uint32_t colour) {
+  TextState& t = e.text;
+  const TextWindow& w = t.window;
+  int32_t left, top, right, bottom;
+  if (!windowOnScreen(e, left, top, right, bottom)) return;
+  int32_t lineX = t.vertical ? w.textX + w.pitchX * (w.columns - 1) : w.textX, lineY = w.textY;
+  if (t.ruby.rubyOn) rubyLineShift(t, lineX, lineY);
+  int32_t x = lineX, y = lineY;
+  auto nextLine = [&] {
+    if (t.vertical) x -= w.pitchX, y = lineY;
+    else x = lineX, y += w.pitchY;
+  };
+  const Ink ink{w.glyphWidth, w.glyphHeight, colour, false, false};
+  RubyGroup group;
+  bool inGroup = false, afterBreak = false;
+  size_t p = 0;
+  while (p < page.size()) {
+    unsigned char c = (unsigned char)page[p];
+    size_t slash = 0;
+    if (c == '\n' || c == '\\') {
+      if (!afterBreak) nextLine();
+      afterBreak = false;
+      ++p;
+    } else if (c == '(') {
+      inGroup = opensRubyGroup(page, p, slash);
+      if (inGroup) openRubyGroup(t, page, p, slash, x, y, group);
+      ++p;
+    } else if (c == '/' && inGroup) {
+      p = readRubyReading(t, page, p, group);
+      (t.vertical ? y : x) += group.extra / 2;
+      drawRuby(e, group, Ink{0, 0, colour, false, true});
+      inGroup = false;
+    } else if (c == ')') {
+      ++p;
+    } else {
+      size_t n = cellLength(page, p);
+      if (n == 0) break;
+      // Cells outside the window are not drawn: a long page simply runs off it.
+      if (x >= left && y >= top && x + w.glyphWidth <= right && y + w.glyphHeight <= bottom)
+        blendCell(e, glyphCoverage(t, page.substr(p, n)), x, y, ink);
+      p += n;
+      (t.vertical ? y : x) += t.vertical ? w.pitchY : w.pitchX;
+      afterBreak = lineIsFull(e, x, y, page, p);
+      if (afterBreak) nextLine();
+    }
+  }
 }

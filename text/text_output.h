@@ -46,6 +46,10 @@ int32_t keepTogether(const Engine& e, std::string_view line, size_t p);
 // first cell of the page, with the `k` characters that must follow it,
 // passes the last cell of the line.
 bool cellPastLineEnd(const TextState& t, int32_t dx, int32_t dy, int32_t k);
+// The backlog viewer's page: `page` (a page record) typeset into the text
+// window on the display only, in `colour`, without delays, waits or errors;
+// line ends where the record has them and where the line-breaking rule puts them.
+void typesetBacklogPage(Engine& e, std::string_view page, uint32_t colour);
 // `texec`: does what the wait behind a `textgosub` hook would have done.
 void finishTextgosub(Engine& e);
 // The transcript (--transcript), the story as the player reads it: the

@@ -95,8 +95,9 @@ WindowFrame frameOf(const WindowLayer& w) {
   return {w.left, w.top, w.right, w.bottom, w.windowColour, w.windowImage, w.shadow};
 }
 
-// The common part of setwindow and setwindow3.
-void setWindow(Engine& e) {
+// The common part of setwindow and setwindow3; setwindow also empties the
+// backlog.
+void setWindow(Engine& e, bool flush) {
   TextState& t = e.text;
   TextWindow w = t.window;
   WindowFrame f = frameOf(e.scene.window);
@@ -133,6 +134,7 @@ void setWindow(Engine& e) {
   }
   hideWindowLayer(e, WindowHide::Always);
   clearTextPage(e);
+  if (flush) flushBacklog(e);
   w.column = w.line = 0;
   applyFrame(e, f);
   t.window = w;
@@ -189,6 +191,7 @@ void hideTextWindow(Engine& e) { hideWindowLayer(e, WindowHide::ForScene); }
 void clearTextPage(Engine& e) {
   TextState& t = e.text;
   endTranscriptPage(e);
+  endLogPage(e);
   t.window.column = t.window.line = 0;
   t.textButtons.clear();
   t.nextTextButton = t.textButtonBase;
@@ -212,6 +215,7 @@ void startTextCycle(Engine& e) {
   t.defaultFace = t.selectedFace = t.activeFace = kDefaultFaceCp932;
   t.cursors[0].tag = ":l/3,160,2;cursor0.bmp";
   t.cursors[1].tag = ":l/3,160,2;cursor1.bmp";
+  setDefaultKinsoku(t.kinsoku);
   syncTextImageFont(e);
 }
 
@@ -255,6 +259,11 @@ void resetTextState(Engine& e) {
   e.traps.clickValueOn = 0;
   e.input.skipMode = e.input.autoMode = 0;
   clearTextPage(e);
+  flushBacklog(e);
+  t.kinsoku.kinsokuOff = 0;
+  t.kinsoku.indent = 0;
+  t.lookback.open = t.lookback.page = 0;
+  layer.backlogShown = 0;
   t.nextTextButton = -2000;
 }
 
@@ -281,8 +290,8 @@ void appendTextJson(const Engine& e, std::string& json) {
 
 // ---- commands
 
-void cmdSetwindow(Engine& e) { setWindow(e); }
-void cmdSetwindow3(Engine& e) { setWindow(e); }
+void cmdSetwindow(Engine& e) { setWindow(e, true); }
+void cmdSetwindow3(Engine& e) { setWindow(e, false); }
 
 // setwindow2 colour|image: a new look for the window, shown at once.
 void cmdSetwindow2(Engine& e) {

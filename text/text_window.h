@@ -63,6 +63,17 @@ struct RubySettings {
   std::string rubyFace;  // CP932
 };
 
+// Line breaking: characters that may not start or end a line (CP932
+// two-byte characters only), and the indent of wrapped lines.
+struct KinsokuSettings {
+  int32_t kinsokuOff = 0;        // `kinsoku off`: every character may break anywhere
+  std::string noLineStart;       // `setkinsoku` / `addkinsoku`, first argument
+  std::string noLineEnd;         // second argument
+  int32_t indent = 0;            // cells a wrapped line starts in (`indent`)
+};
+// The tables a game starts with.
+void setDefaultKinsoku(KinsokuSettings& k);
+
 // The font of text drawn into sprites (`spfont`); glyphWidth -1 = the window's.
 struct SpriteFont {
   std::string face;
@@ -102,7 +113,9 @@ struct TextState {
   bool transcriptPageUsed = false;  // the transcript's current page has a line
   SpriteFont spriteFont;
   RubySettings ruby;
+  KinsokuSettings kinsoku;
   Backlog backlog;
+  BacklogViewer lookback;        // how the backlog viewer looks
 
   // Text output.
   uint32_t textColour = 0xFFFFFF;                  // 0xRRGGBB

@@ -1,0 +1,136 @@
+// Japanese line breaking: the kinsoku look-ahead that keeps characters
+// together at a line's end, the tables of characters that may not start or
+// end a line, the indent of wrapped lines, and the commands that set them
+// and the ruby layout.
+#include <algorithm>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/values.h"
+#include "platform/encoding.h"
+#include "text/text_commands.h"
+#include "text/text_output.h"
+#include "text/text_window.h"
+
+namespace {
+
+constexpr size_t kLookAheadBytes = 128;    // how far the look-ahead scans
+constexpr size_t kLookAheadChars = 64;     // two-byte characters it can collect from that
+constexpr size_t kMaxKinsokuBytes = 1024;  // each table; `addkinsoku` past it keeps what fits
+constexpr int32_t kMaxIndent = 255;        // cells
+
+// May not start a line: 、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』
+constexpr char kDefaultNoLineStart[] =
+    "\x81\x41\x81\x42\x81\x43\x81\x44\x81\x45\x81\x48\x81\x49\x81\x4A\x81\x4B\x81\x52"
+    "\x81\x53\x81\x54\x81\x55\x81\x58\x81\x5B\x81\x6A\x81\x6E\x81\x70\x81\x76\x81\x78";
+// May not end a line: （［｛「『
+constexpr char kDefaultNoLineEnd[] = "\x81\x69\x81\x6D\x81\x6F\x81\x75\x81\x77";
+
+using plat::isLeadByte;
+
+// Whether the two-byte character at `c` is in `table` (two-byte characters only).
+bool inTable(const std::string& table, const char* c) {
+  for (size_t i = 0; i + 1 < table.size(); i += 2)
+    if (table[i] == c[0] && table[i + 1] == c[1]) return true;
+  return false;
+}
+
+// The two-byte characters of `text`: a table keeps no single bytes, which
+// the look-ahead never collects and so could never match.
+std::string twoByteCharacters(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (isLeadByte((unsigned char)text[i]) && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Appends whole characters of `more` to `table` while they fit.
+void appendTable(std::string& table, std::string_view more) {
+  std::string chars = twoByteCharacters(more);
+  size_t room = kMaxKinsokuBytes > table.size() ? kMaxKinsokuBytes - table.size() : 0;
+  table.append(chars.substr(0, room & ~size_t(1)));
+}
+
+// setkinsoku / addkinsoku: no-start, no-end.
+void readKinsokuTables(Engine& e, bool replace) {
+  std::string start, end;
+  readString(e, start);
+  expectComma(e);
+  readString(e, end);
+  KinsokuSettings& k = e.text.kinsoku;
+  if (replace) k.noLineStart.clear(), k.noLineEnd.clear();
+  appendTable(k.noLineStart, start);
+  appendTable(k.noLineEnd, end);
+}
+
+// Nothing but blanks, colons and a comment up to the end of the script line.
+bool nothingFollows(const Engine& e) {
+  const char* text = e.script.bytes();
+  for (int32_t p = e.loop.scriptPos; p < e.script.length(); ++p) {
+    char c = text[p];
+    if (c == '\n' || c == '\r' || c == '\0') return true;
+    if (c != ' ' && c != '\t' && c != ':' && c != ';') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void setDefaultKinsoku(KinsokuSettings& k) {
+  k.noLineStart = kDefaultNoLineStart;
+  k.noLineEnd = kDefaultNoLineEnd;
+}
+
+int32_t keepTogether(const Engine& e, std::string_view line, size_t p) {
+  const KinsokuSettings& k = e.text.kinsoku;
+  if (k.kinsokuOff) return 0;
+  // The two-byte characters that follow, tags and half-width bytes skipped.
+  const char* chars[kLookAheadChars];
+  size_t count = 0;
+  size_t end = std::min(line.size(), p + kLookAheadBytes);
+  for (size_t q = p; q < end && line[q] != '\0' && count < kLookAheadChars; ++q) {
+    if (isLeadByte((unsigned char)line[q]) && q + 1 < line.size()) chars[count++] = line.data() + q++;
+  }
+  size_t i = 0;
+  while (i + 1 < count && (inTable(k.noLineEnd, chars[i]) || inTable(k.noLineStart, chars[i + 1]))) ++i;
+  return int32_t(i);
+}
+
+// ---- commands
+
+void cmdKinsoku(Engine& e) {
+  std::string word;
+  readToken(e, word);
+  e.text.kinsoku.kinsokuOff = word == "off" ? 1 : 0;
+}
+
+void cmdSetkinsoku(Engine& e) { readKinsokuTables(e, true); }
+void cmdAddkinsoku(Engine& e) { readKinsokuTables(e, false); }
+
+void cmdIndent(Engine& e) { e.text.kinsoku.indent = std::clamp(evalExpression(e), 0, kMaxIndent); }
+
+// rubyon [w, h [, face]]: sizes of -1 are half the glyph size.
+void cmdRubyon(Engine& e) {
+  RubySettings& r = e.text.ruby;
+  r.rubyOn = 1;
+  r.rubyFace.clear();
+  if (nothingFollows(e)) {
+    r.rubyWidth = r.rubyHeight = -1;
+    return;
+  }
+  r.rubyWidth = evalExpression(e);
+  expectComma(e);
+  r.rubyHeight = evalExpression(e);
+  if (skipSpaces(e) == ',') {
+    expectComma(e);
+    readString(e, r.rubyFace);
+  }
+}
+
+void cmdRubyoff(Engine& e) { e.text.ruby.rubyOn = 0; }
+
+void cmdZenkakko(Engine& e) { e.loop.bracketTagsOn = 1; }
