@@ -111,6 +111,32 @@ TEST(Backlog, ViewerOpensPagesAndCloses) {
   }
 }
 
+// The other ways in: a right click after `rlookback`, the menu's backlog
+// action, and `systemcall` while the right click means the backlog.
+TEST(Backlog, RightClickAndSystemCallOpenTheViewer) {
+  const struct {
+    const char* name;
+    const char* define;
+    const char* before;  // script before the last page's click wait
+    const char* input;
+    int page;
+  } cases[] = {
+      {"rlookback: a right click", "rlookback", "", "rclick 100 100\n", 1},
+      {"rlookback, then Up", "rlookback", "", "rclick 100 100\nwait 50\nkey up\n", 2},
+      {"systemcall under rlookback", "rlookback", "systemcall load\n", "", 1},
+      {"the menu's backlog action", "rmenu \"LOG\",lookback", "systemcall lookback\n", "", 1},
+  };
+  for (const auto& c : cases) {
+    TempGame game;
+    game.write("input.txt", kThreePages + c.input + "wait 300\n");
+    RunResult r = play(game, c.define, std::string("textspeed 0\nいち\\\nにい\\\nさん\\\n") + c.before + "よん@\n",
+                       {"--input", game.path("input.txt"), "--max-ms", "3000"});
+    ASSERT_EQ(r.status, 3) << c.name << r.err;  // still in the viewer at the run limit
+    EXPECT_EQ(r.state["backlog"]["viewerOpen"], 1) << c.name;
+    EXPECT_EQ(r.state["backlog"]["viewerPage"], c.page) << c.name;
+  }
+}
+
 // Image buttons: older at the window's top-right corner, newer at its
 // bottom-right one, each shown only while its direction has a page.
 TEST(Backlog, ViewerButtonsTurnPages) {

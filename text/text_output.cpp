@@ -897,7 +897,8 @@ Step step(Engine& e, LineRun& run) {
 }  // namespace
 
 void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour) {
-  blendCell(e, glyphCoverage(e.text, chars), x, y, colour);
+  const TextWindow& w = e.text.window;
+  blendCell(e, glyphCoverage(e.text, chars), x, y, Ink{w.glyphWidth, w.glyphHeight, colour, true, false});
 }
 
 void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.text, x, y); }

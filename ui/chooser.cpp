@@ -15,6 +15,7 @@
 #include "platform/encoding.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+#include "text/backlog.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 #include "ui/choices.h"
@@ -260,7 +261,7 @@ bool cancelTurn(Engine& e, ListRun& run) {
 void wheelTurn(Engine& e, ListRun& run) {
   if (e.input.wheelCount == run.wheels) return;
   run.wheels = e.input.wheelCount;
-  // The backlog viewer opens here on a forward turn (rlookback's viewer), once it exists.
+  if (e.input.wheel > 0) backlogViewer(e);
 }
 
 bool listTurn(Engine& e, void* context) {

@@ -19,6 +19,7 @@
 #include "save/save_files.h"
 #include "save/save_state.h"
 #include "sound/sound.h"
+#include "text/backlog.h"
 #include "text/text_window.h"
 #include "ui/choice_list.h"
 #include "ui/choices.h"
@@ -233,7 +234,7 @@ bool runAction(Engine& e, int32_t action, bool fromMenu, const TextLayerBackup& 
     case kActionLookback2:
       if (fromMenu) restoreTextLayer(e, page);
       recomposeWhole(e);
-      // rlookback: the backlog viewer opens here once the backlog exists.
+      backlogViewer(e);
       return false;
     case kActionWindowErase:
       if (fromMenu) restoreTextLayer(e, page);
@@ -314,9 +315,7 @@ void rightClickAction(Engine& e, bool fromChooser) {
   if (rightClickOff(e) || c.menuMode) return;
   switch (c.rmenuMode) {
     case kRightClickGosub: startRgosub(e, fromChooser); return;
-    case kRightClickBacklog:
-      // rlookback: the backlog viewer opens here once the backlog exists.
-      return;
+    case kRightClickBacklog: backlogViewer(e); return;
     case kRightClickErase:
       if (e.scene.window.windowVisible) windowErase(e);
       return;
@@ -384,7 +383,7 @@ void systemCall(Engine& e, int32_t action) {
   }
   if (c.menuMode || c.rmenuMode == kRightClickGosub) return;
   if (c.rmenuMode == kRightClickBacklog) {
-    // rlookback: the backlog viewer opens here once the backlog exists, whatever the keyword.
+    backlogViewer(e);  // whatever the keyword
     return;
   }
   runSystemMenu(e, action);
