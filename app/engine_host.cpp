@@ -66,7 +66,7 @@ namespace {
 // What a new engine needs beyond its records' start values.
 void bindEngine(Engine& e) {
   e.commands = &programCommands();
-  bindPluginCalls(e);
+  setPluginEngine(&e);
   e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
 }
 

@@ -5,11 +5,23 @@
 #include "platform/platform.h"
 
 void raisePendingPluginError(Engine& e) {
-  if (!e.pluginCalls.pendingError) return;
-  std::exception_ptr raised = e.pluginCalls.pendingError;
-  e.pluginCalls.pendingError = nullptr;
+  if (!e.pluginError) return;
+  std::exception_ptr raised = e.pluginError;
+  e.pluginError = nullptr;
   std::rethrow_exception(raised);
 }
+
+namespace {
+Engine* gPluginEngine = nullptr;  // the one mutable global of the program (see setPluginEngine)
+}  // namespace
+
+void setPluginEngine(Engine* e) { gPluginEngine = e; }
+
+void releasePluginEngine(const Engine* e) {
+  if (gPluginEngine == e) gPluginEngine = nullptr;
+}
+
+Engine* pluginEngine() { return gPluginEngine; }
 
 void pushReturn(Engine& e, int32_t offset, const char* overflowMessage) {
   if (e.loop.callDepth >= kCallStackSize) reportError(e, "スタックエラー", overflowMessage);

@@ -91,22 +91,6 @@ struct RunPolicy {
   bool instantText = false;       // every text speed draws a line at once (runs nobody watches: fuzzing)
 };
 
-// What the layers below the plug-ins ask of them. The program binds these to
-// the plug-in layer's functions when it makes the engine; they stay null in
-// an engine made without it, and then no layer draws or ticks.
-struct PluginCalls {
-  // Layer `layer` draws into sceneSurface inside `area` (left, top, right,
-  // bottom, inclusive, already clipped to the screen).
-  void (*drawLayer)(Engine& e, int32_t layer, const int32_t area[4]) = nullptr;
-  // The layer's timer, when it has one and it is due at `now`; true when the
-  // plug-in asked for the whole screen to be redrawn.
-  bool (*tickLayer)(Engine& e, int32_t layer, uint32_t now) = nullptr;
-  // A script error (or the program's end) raised inside a function exported
-  // to plug-ins: it cannot pass through the plug-in's C frames, so it is kept
-  // here and raised again once the plug-in returns (raisePendingPluginError).
-  std::exception_ptr pendingError;
-};
-
 struct Engine {
   // The engine core.
   ScriptBuffer script;
@@ -118,7 +102,10 @@ struct Engine {
   plat::LibraryCache libraries;            // every native library the game loads: decoders, converters, plug-ins
   CsvChannel csv;                          // the open CSV file
   const CommandTable* commands = nullptr;  // every built-in command (the program's table)
-  PluginCalls pluginCalls;                 // the layer plug-ins, for the compositor
+  // A script error (or the program's end) raised inside a function exported
+  // to plug-ins: it cannot pass through the plug-in's C frames, so it is kept
+  // here and raised again once the plug-in returns (raisePendingPluginError).
+  std::exception_ptr pluginError;
   DebugTrace debug;                        // the debug window's text, its log and the step box
 
   // The subsystems above it, lowest first.
@@ -139,9 +126,16 @@ struct Engine {
   AppState& app;
 };
 
-// Raises what an exported function kept in e.pluginCalls.pendingError, if
-// anything: every call into a plug-in is followed by this.
+// Raises what an exported function kept in e.pluginError, if anything:
+// every call into a plug-in is followed by this.
 void raisePendingPluginError(Engine& e);
+
+// The engine the functions exported to plug-ins work on. Plug-ins call them
+// without naming an engine, so every call into a plug-in first makes its
+// engine the current one; an engine about to be destroyed is forgotten.
+void setPluginEngine(Engine* e);
+void releasePluginEngine(const Engine* e);
+Engine* pluginEngine();
 
 // Pushes a return record (an offset >= 0); reports `overflowMessage` when full.
 void pushReturn(Engine& e, int32_t offset, const char* overflowMessage);

@@ -89,7 +89,7 @@ void drawSprite(Engine& e, int32_t n, const ClipRect& r) {
   if (isLayerTag(s.tag)) {
     const int32_t layer = layerOfTag(s.tag);
     const int32_t area[4] = {r.left, r.top, r.right, r.bottom};
-    if (layer >= 0 && e.pluginCalls.drawLayer) e.pluginCalls.drawLayer(e, layer, area);
+    drawPluginLayer(e, layer, area);
     return;
   }
   blitSprite(s.surface, e.screen.sceneSurface, &r, s.x, s.y);
@@ -247,7 +247,7 @@ namespace {
 // A layer sprite's timer: true when its plug-in asked for the whole screen to be redrawn.
 bool tickLayerSprite(Engine& e, const SpriteSlot& s, uint32_t now) {
   const int32_t layer = layerOfTag(s.tag);
-  if (layer < 0 || !e.pluginCalls.tickLayer || !e.pluginCalls.tickLayer(e, layer, now)) return false;
+  if (!tickPluginLayer(e, layer, now)) return false;
   addDirtyRect(e.screen, 0, 0, e.screen.width - 1, e.screen.height - 1);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/filters.h"
+#include "graphics/plugin_layers.h"
 #include "graphics/surface.h"
 #include "graphics/window_layer.h"
 
@@ -45,6 +46,7 @@ struct BgAlias {
 // Engine state of the composed scene.
 struct SceneState {
   std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kMaxSprites);
+  PluginLayers plugins;         // `setlayer`: drawn where their "*n" sprites are
   Character characters[kCharacterCount];
   std::string bgTag;            // argument of the last `bg` (CP932): colour, black, white or image tag
   int32_t humanZ = kDefaultHumanZ;  // sprites above it go under the characters

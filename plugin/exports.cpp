@@ -27,18 +27,15 @@ constexpr int32_t kLargestContextSide = 16384;  // a plug-in's drawing context l
 constexpr uint32_t kDoEventsSleepMs = 2;
 constexpr size_t kListedFaces = 180;            // as many faces as the Font menu lists
 
-// The one mutable global of the program: the engine the exports work on.
-Engine* gEngine = nullptr;
-
 // Runs `f` on the running engine; on a raised error keeps it and returns `fallback`.
 template <class R, class F>
 R guarded(R fallback, F&& f) noexcept {
-  Engine* e = gEngine;
+  Engine* e = pluginEngine();
   if (e == nullptr) return fallback;
   try {
     return f(*e);
   } catch (...) {
-    if (!e->pluginCalls.pendingError) e->pluginCalls.pendingError = std::current_exception();
+    if (!e->pluginError) e->pluginError = std::current_exception();
     return fallback;
   }
 }
@@ -86,15 +83,9 @@ int copyIntoContext(LumoDC dest, Copy&& copy) {
 
 }  // namespace
 
-void setPluginEngine(Engine* e) { gEngine = e; }
-
-void releasePluginEngine(const Engine* e) {
-  if (gEngine == e) gEngine = nullptr;
-}
-
 extern "C" {
 
-LumoWindow LUMO_CALL LumoGetWindow(void) { return reinterpret_cast<LumoWindow>(gEngine); }
+LumoWindow LUMO_CALL LumoGetWindow(void) { return reinterpret_cast<LumoWindow>(pluginEngine()); }
 
 int LUMO_CALL LumoGetWindowSize(int* width, int* height) {
   return guarded(0, [&](Engine& e) {

@@ -9,15 +9,14 @@
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/values.h"
+#include "graphics/plugin_layers.h"
+#include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "graphics/surface.h"
 #include "platform/encoding.h"
 #include "platform/library.h"
 
 namespace {
-
-constexpr size_t kDrawGuardBytes = 4096;  // before and after the scene copy a layer draws into
-constexpr uint8_t kGuardByte = 0xA5;
 
 // "library/argument": split at the first "/" (no "/": the argument is empty).
 void splitLibraryArgument(const std::string& text, std::string& library, std::string& argument) {
@@ -92,8 +91,8 @@ void cmdSetlayer(Engine& e) {
   expectComma(e);
   std::string text, library, reason;
   readString(e, text);
-  Layer& L = e.plugins.layers[size_t(checkedLayer(e, n))];
-  L = Layer{};
+  PluginLayer& L = e.scene.plugins.layers[size_t(checkedLayer(e, n))];
+  L = PluginLayer{};
   L.interval = interval;
   splitLibraryArgument(text, library, L.argument);
   L.library = library;
@@ -114,7 +113,7 @@ void cmdLayermessage(Engine& e) {
   expectComma(e);
   std::string text;
   readString(e, text);
-  Layer& L = e.plugins.layers[size_t(checkedLayer(e, n))];
+  PluginLayer& L = e.scene.plugins.layers[size_t(checkedLayer(e, n))];
   if (L.message == nullptr) reportError(e, "エラー", "そのレイヤにはメッセージ関数がありません。");
   setPluginEngine(&e);
   ResultSlots slots;
@@ -122,54 +121,6 @@ void cmdLayermessage(Engine& e) {
   raisePendingPluginError(e);
   takeResults(e, slots, L.library);
   if (redraw != 0) markWholeScreen(e);
-}
-
-// Whether a guard area still holds only guard bytes.
-bool guardIntact(const uint8_t* bytes, size_t count) {
-  return std::all_of(bytes, bytes + count, [](uint8_t b) { return b == kGuardByte; });
-}
-
-// Draw: the plug-in draws into a copy of the scene between guard bytes; only
-// the rectangle it was given is copied back, so pixels outside it (and a
-// short way outside the picture) stay as they were. Drawing outside is told once.
-void drawLayer(Engine& e, int32_t layer, const int32_t area[4]) {
-  if (layer < 0 || layer >= kLayerCount) return;
-  Layer& L = e.plugins.layers[size_t(layer)];
-  Bitmap& scene = e.screen.sceneSurface.bitmap;
-  if (L.draw == nullptr || scene.pixels.empty()) return;
-  std::vector<uint8_t>& scratch = e.plugins.drawScratch;
-  const size_t bytes = scene.imageSize();
-  scratch.assign(bytes + 2 * kDrawGuardBytes, kGuardByte);
-  uint8_t* bits = scratch.data() + kDrawGuardBytes;
-  std::memcpy(bits, scene.pixels.data(), bytes);
-  LumoRect rect{area[0], area[1], area[2], area[3]};
-  setPluginEngine(&e);
-  L.draw(bits, &rect);
-  const size_t rowBytes = size_t(area[2] - area[0] + 1) * 3;
-  for (int32_t y = area[1]; y <= area[3]; ++y) {
-    const size_t at = size_t(scene.height - 1 - y) * size_t(scene.stride) + size_t(area[0]) * 3;
-    std::memcpy(scene.pixels.data() + at, bits + at, rowBytes);
-  }
-  const bool outside = std::memcmp(bits, scene.pixels.data(), bytes) != 0 ||
-                       !guardIntact(scratch.data(), kDrawGuardBytes) ||
-                       !guardIntact(bits + bytes, kDrawGuardBytes);
-  if (outside && !L.warnedOutside) {
-    std::fprintf(stderr, "lumora: layer %d (%s) drew outside its rectangle; that part is dropped\n", layer,
-                 plat::cp932ToUtf8(L.library).c_str());
-    L.warnedOutside = true;
-  }
-  raisePendingPluginError(e);
-}
-
-bool tickLayer(Engine& e, int32_t layer, uint32_t now) {
-  if (layer < 0 || layer >= kLayerCount) return false;
-  Layer& L = e.plugins.layers[size_t(layer)];
-  if (L.interval <= 0 || L.timer == nullptr || now - L.lastTick <= uint32_t(L.interval)) return false;
-  L.lastTick = now;
-  setPluginEngine(&e);
-  const bool redraw = L.timer() != 0;
-  raisePendingPluginError(e);
-  return redraw;
 }
 
 constexpr CommandDef kDefs[] = {
@@ -182,19 +133,13 @@ constexpr CommandDef kDefs[] = {
 
 const CommandGroup kPluginCommands = makeCommandGroup(kDefs);
 
-void bindPluginCalls(Engine& e) {
-  e.pluginCalls.drawLayer = drawLayer;
-  e.pluginCalls.tickLayer = tickLayer;
-  setPluginEngine(&e);
-}
-
 void appendPluginJson(const Engine& e, std::string& json) {
   json += ",\n  \"plugins\": {\"librarySlots\": " + std::to_string(e.libraries.used) +
           ", \"traceOn\": " + std::to_string(e.loop.traceOn) + ", \"debugLog\": " + std::to_string(e.debug.logOn) +
           ",\n    \"layers\": [";
   bool first = true;
   for (int32_t n = 0; n < kLayerCount; ++n) {
-    const Layer& L = e.plugins.layers[size_t(n)];
+    const PluginLayer& L = e.scene.plugins.layers[size_t(n)];
     if (L.library.empty()) continue;
     // One letter for each entry point the library has, in a fixed order.
     std::string entries;
@@ -213,7 +158,7 @@ void appendPluginJson(const Engine& e, std::string& json) {
 
 void initializeLayers(Engine& e) {
   setPluginEngine(&e);
-  for (Layer& L : e.plugins.layers) {
+  for (PluginLayer& L : e.scene.plugins.layers) {
     if (L.initialize == nullptr) continue;
     L.initialize(L.argument.c_str());
     raisePendingPluginError(e);
@@ -224,9 +169,9 @@ void finalizeLayers(Engine& e) {
   if (e.plugins.finalized) return;
   e.plugins.finalized = true;
   setPluginEngine(&e);
-  for (Layer& L : e.plugins.layers) {
+  for (PluginLayer& L : e.scene.plugins.layers) {
     if (L.finalize != nullptr) L.finalize();
   }
   // The program is ending already: what a callback raised now is dropped.
-  e.pluginCalls.pendingError = nullptr;
+  e.pluginError = nullptr;
 }

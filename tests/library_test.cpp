@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "plugin/include/lumora_plugin.h"
+#include "include/lumora_plugin.h"
 #include "tests/test_support.h"
 
 using testkit::TempGame;

@@ -9,7 +9,7 @@
  * the greeting, getret %v the screen width it found.
  *
  * Build it with the lumora_add_plugin() CMake helper, or by hand:
- *   cc -shared -fPIC -I plugin/include -o sparkle.so sparkle.c
+ *   cc -shared -fPIC -I include -o sparkle.so sparkle.c
  * and put sparkle.so beside the game or in its "plugin" folder. */
 #include <stdio.h>
 #include <stdlib.h>
