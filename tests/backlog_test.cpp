@@ -179,23 +179,9 @@ TEST(BacklogGolden, ViewerPage) {
              "setwindow 8,8,12,8,20,20,2,6,0,1,1,#808080,0,0,319,239\nindent 1\nrubyon\n"
              "(漢字/かんじ)の(字/じじじ)\\\nあいうえおかきくけこさし。すせそ\\\n"
              "さいご@\nend\n");
-  game.write("input.txt", "wait 700\nclick 5 5\nwait 150\nclick 5 5\nwait 150\nwheel 1\nwait 100\nkey up\nwait 300\n");
-  testkit::TempDir saves;
-  plat::Options o;
-  o.gameDir = game.dir();
-  o.saveDir = saves.dir();
-  o.inputFile = game.path("input.txt");
-  std::string error;
-  ASSERT_TRUE(plat::init(o, error)) << error;
-  testkit::Frame frame;
-  {
-    EnginePtr e = makeEngine();
-    e->policy.maxMs = 1500;
-    runProgram(*e);
-    EXPECT_EQ(e->text.lookback.page, 2);
-    frame = testkit::frameOf(e->screen.displaySurface);
-  }
-  plat::shutdown();
+  testkit::Frame frame = testkit::frameWithInput(
+      game, "wait 700\nclick 5 5\nwait 150\nclick 5 5\nwait 150\nwheel 1\nwait 100\nkey up\nwait 300\n", 1500,
+      [](Engine& e) { EXPECT_EQ(e.text.lookback.page, 2); });
   testkit::GoldenTable("backlog").check("viewer-oldest-page", frame);
 }
 

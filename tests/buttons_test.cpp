@@ -464,28 +464,6 @@ TEST(ButtonCommands, OddInputNeverCrashes) {
 
 // ---- looks
 
-// Runs the game in this process with scripted input until the clock reaches
-// `stopAtMs` and returns the display then.
-testkit::Frame frameWithInput(const TempGame& game, const std::string& input, int64_t stopAtMs) {
-  game.write("input.txt", input);
-  testkit::TempDir saves;
-  plat::Options o;
-  o.gameDir = game.dir();
-  o.saveDir = saves.dir();
-  o.inputFile = game.path("input.txt");
-  std::string error;
-  EXPECT_TRUE(plat::init(o, error)) << error;
-  testkit::Frame frame;
-  {
-    EnginePtr e = makeEngine();
-    e->policy.maxMs = stopAtMs;
-    runProgram(*e);
-    frame = testkit::frameOf(e->screen.displaySurface);
-  }
-  plat::shutdown();
-  return frame;
-}
-
 TEST(ButtonGolden, HoverLooks) {
   TempGame game;
   writeButtonPicture(game, "b.bmp");
@@ -504,9 +482,9 @@ TEST(ButtonGolden, HoverLooks) {
              "btn 2,20,150,60,20,0,20\n"
              "btnwait %0\nend\n");
   testkit::GoldenTable golden("buttons");
-  golden.check("nothing-hovered", frameWithInput(game, "wait 700\nmove 300 230\n", 900));
-  golden.check("exbtn-hovered", frameWithInput(game, "wait 700\nmove 25 25\n", 900));
-  golden.check("image-hovered", frameWithInput(game, "wait 700\nmove 25 25\nwait 50\nmove 25 155\n", 900));
+  golden.check("nothing-hovered", testkit::frameWithInput(game, "wait 700\nmove 300 230\n", 900));
+  golden.check("exbtn-hovered", testkit::frameWithInput(game, "wait 700\nmove 25 25\n", 900));
+  golden.check("image-hovered", testkit::frameWithInput(game, "wait 700\nmove 25 25\nwait 50\nmove 25 155\n", 900));
 }
 
 // ---- the title-screen fixture

@@ -36,27 +36,6 @@ RunResult runWithInput(const TempGame& game, const std::string& input, std::vect
   return runGame(game, args);
 }
 
-// Runs the game in this process with scripted input until the clock reaches
-// `stopAtMs`; saves go into the game folder. Returns the display then.
-testkit::Frame frameWithInput(const TempGame& game, const std::string& input, int64_t stopAtMs) {
-  game.write("input.txt", input);
-  plat::Options o;
-  o.gameDir = game.dir();
-  o.saveDir = game.dir();
-  o.inputFile = game.path("input.txt");
-  std::string error;
-  EXPECT_TRUE(plat::init(o, error)) << error;
-  testkit::Frame frame;
-  {
-    EnginePtr e = makeEngine();
-    e->policy.maxMs = stopAtMs;
-    runProgram(*e);
-    frame = testkit::frameOf(e->screen.displaySurface);
-  }
-  plat::shutdown();
-  return frame;
-}
-
 uint32_t pixelOf(const testkit::Frame& f, int32_t x, int32_t y) {
   const uint8_t* p = f.pixels.data() + size_t(f.height - 1 - y) * size_t(f.stride) + size_t(x) * 3;
   return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
@@ -256,9 +235,9 @@ TEST(SystemMenu, RgosubRunsAndTheWaitIsShownAgain) {
 
 TEST(SystemMenu, WindowHidingLastsUntilTheNextClick) {
   TempGame game(kHead + "bg #336699,1\nあいうえお@\nかきくけこ@\nend\n");
-  testkit::Frame hidden = frameWithInput(game, "wait 1500\nrclick\nwait 200\n", 1900);
+  testkit::Frame hidden = testkit::frameWithInput(game, "wait 1500\nrclick\nwait 200\n", 1900);
   EXPECT_FALSE(anyInk(hidden, 0, 0, 640, 480, 0x336699)) << "nothing but the background";
-  testkit::Frame shown = frameWithInput(game, "wait 1500\nrclick\nwait 200\nclick\nwait 200\n", 2100);
+  testkit::Frame shown = testkit::frameWithInput(game, "wait 1500\nrclick\nwait 200\nclick\nwait 200\n", 2100);
   EXPECT_TRUE(anyInk(shown, 21, 16, 151, 44, pixelOf(shown, 5, 470))) << "the first line is back";
   // The click that brought the window back did not answer the wait.
   RunResult run = runWithInput(game, "wait 1500\nrclick\nwait 200\nclick\nwait 200\n");
@@ -273,18 +252,18 @@ TEST(ChoiceGolden, WindowMenuAndSlots) {
   testkit::GoldenTable golden("choices");
   {
     TempGame game(kLaidOut);
-    golden.check("window-second-lit", frameWithInput(game, "wait 1500\nmove 160 90\n", 1800));
+    golden.check("window-second-lit", testkit::frameWithInput(game, "wait 1500\nmove 160 90\n", 1800));
   }
   TempGame game(kMenuGame);
-  golden.check("menu-first-lit", frameWithInput(game, "wait 1500\nrclick\nwait 100\nmove 290 220\n", 1900));
+  golden.check("menu-first-lit", testkit::frameWithInput(game, "wait 1500\nrclick\nwait 100\nmove 290 220\n", 1900));
   // A real save into slot 3, dated 2024-03-05 14:07 so the frame is stable.
-  frameWithInput(game, "wait 1500\nrclick\nwait 100\nclick 290 220\nwait 100\nclick 120 217\nwait 100\nclick 220 272\n",
+  testkit::frameWithInput(game, "wait 1500\nrclick\nwait 100\nclick 290 220\nwait 100\nclick 120 217\nwait 100\nclick 220 272\n",
                  2200);
   ASSERT_TRUE(std::filesystem::exists(game.path("save3.dat")));
   using namespace std::chrono;
   const sys_time<seconds> when = sys_days{year{2024} / 3 / 5} + hours{14} + minutes{7};
   std::filesystem::last_write_time(game.path("save3.dat"), file_clock::from_sys(when));
-  golden.check("load-slots", frameWithInput(game, "wait 1500\nrclick\nwait 100\nclick 290 245\nwait 100\n"
+  golden.check("load-slots", testkit::frameWithInput(game, "wait 1500\nrclick\nwait 100\nclick 290 245\nwait 100\n"
                                                   "move 120 217\n", 2000));
 }
 

@@ -226,23 +226,7 @@ TEST_F(LineBreakingTest, BadRubyAndSettingsAreLimited) {
 testkit::Frame frameOfGame(TempGame& game, const std::string& body) {
   game.write("0.txt", ";mode320\n*define\ngame\n*start\nbg \"#203040\",1\n"
                       "setwindow 8,8,12,8,20,20,2,6,0,1,1,#808080,0,0,319,239\n" + body + "\nend\n");
-  game.write("input.txt", "wait 5000\n");
-  testkit::TempDir saves;
-  plat::Options o;
-  o.gameDir = game.dir();
-  o.saveDir = saves.dir();
-  o.inputFile = game.path("input.txt");
-  std::string error;
-  EXPECT_TRUE(plat::init(o, error)) << error;
-  testkit::Frame frame;
-  {
-    EnginePtr e = makeEngine();
-    e->policy.maxMs = 3000;
-    runProgram(*e);
-    frame = testkit::frameOf(e->screen.displaySurface);
-  }
-  plat::shutdown();
-  return frame;
+  return testkit::frameWithInput(game, "wait 5000\n", 3000);
 }
 
 TEST(LineBreakingGolden, RubyPageAndKinsokuBreaks) {

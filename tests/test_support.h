@@ -297,6 +297,31 @@ inline Frame runFrameAt(const TempGame& game, int64_t stopAtMs) {
   return frameOf(e.screen.displaySurface);
 }
 
+// Runs the game in process with `input` as its --input events until the
+// virtual clock reaches `stopAtMs`; `inspect` (when given) sees the engine
+// then. Saves go into the game folder, where a later run finds them. Returns
+// the display then.
+inline Frame frameWithInput(const TempGame& game, const std::string& input, int64_t stopAtMs,
+                            const std::function<void(Engine&)>& inspect = nullptr) {
+  game.write("input.txt", input);
+  plat::Options o;
+  o.gameDir = game.dir();
+  o.saveDir = game.dir();
+  o.inputFile = game.path("input.txt");
+  std::string error;
+  EXPECT_TRUE(plat::init(o, error)) << error;
+  Frame frame;
+  {
+    EnginePtr e = makeEngine();
+    e->policy.maxMs = stopAtMs;
+    runProgram(*e);
+    if (inspect) inspect(*e);
+    frame = frameOf(e->screen.displaySurface);
+  }
+  plat::shutdown();
+  return frame;
+}
+
 // The clock when the game reaches the first line that starts with `marker`
 // (the game is run once cut there).
 inline int64_t clockAfter(const TempGame& game, const std::string& marker) {
