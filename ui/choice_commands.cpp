@@ -64,12 +64,7 @@ ListRun windowLayout(Engine& e, const std::vector<std::string>& texts, int32_t c
 ListRun menuLayout(Engine& e, const std::vector<std::string>& texts) {
   const ChoiceState& c = e.choices;
   const MenuFont& f = c.menuFont;
-  ListRun run;
-  run.menuFont = true;
-  run.onColour = c.menuOnColour;
-  run.overVoice = e.sound.menuVoices[kMenuOverVoice];
-  run.chosenVoice = e.sound.menuVoices[kMenuChosenVoice];
-  run.cancelVoice = e.sound.menuVoices[kMenuCancelVoice];
+  ListRun run = menuFormRun(e);
   size_t longest = 0;
   for (const std::string& t : texts) longest = std::max(longest, t.size());
   const int32_t half = int32_t(int64_t(f.pitchX) * int64_t(longest) / 4);

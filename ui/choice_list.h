@@ -72,6 +72,9 @@ int32_t drawItemText(Engine& e, std::string_view text, int32_t& column, int32_t&
 void darkenForMenu(Engine& e);
 // Recomposes the whole scene (the text layer included) and shows it at once.
 void recomposeWhole(Engine& e);
+// A list in the menu font and colours, with the menu's pointer-over, chosen
+// and cancel voices: the start of every menu-form list.
+ListRun menuFormRun(const Engine& e);
 // Draws every item in its off colour and shows them.
 void drawList(Engine& e, const ListRun& run);
 // Runs the list until an item is chosen (its index) or it is cancelled or

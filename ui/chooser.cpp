@@ -116,6 +116,16 @@ int32_t drawItemText(Engine& e, std::string_view text, int32_t& column, int32_t&
 
 // ---- the screen behind the menu
 
+ListRun menuFormRun(const Engine& e) {
+  ListRun run;
+  run.menuFont = true;
+  run.onColour = e.choices.menuOnColour;
+  run.overVoice = e.sound.menuVoices[kMenuOverVoice];
+  run.chosenVoice = e.sound.menuVoices[kMenuChosenVoice];
+  run.cancelVoice = e.sound.menuVoices[kMenuCancelVoice];
+  return run;
+}
+
 void darkenForMenu(Engine& e) {
   WindowLayer& window = e.scene.window;
   const int32_t shown = window.windowVisible;

@@ -159,12 +159,7 @@ int32_t slotMenu(Engine& e, bool saving, bool darkened, std::string& name) {
   drawAt(e, title, atLeastOne(midX - int64_t(title.size()) * f.pitchX / 4),
          atLeastOne(midY - int64_t(slots / 2 + 1) * f.pitchY), e.text.textColour);
   playSystemVoice(e, e.sound.menuVoices[kMenuShownVoice]);
-  ListRun run;
-  run.menuFont = true;
-  run.onColour = c.menuOnColour;
-  run.overVoice = e.sound.menuVoices[kMenuOverVoice];
-  run.chosenVoice = e.sound.menuVoices[kMenuChosenVoice];
-  run.cancelVoice = e.sound.menuVoices[kMenuCancelVoice];
+  ListRun run = menuFormRun(e);
   run.refusedVoice = e.sound.menuVoices[kMenuRefusedVoice];
   int32_t left = 1, right = 1;
   const int32_t top = atLeastOne(midY - int64_t(slots / 2 - 1) * f.pitchY);
