@@ -25,28 +25,8 @@ struct InkBox {
   bool empty() const { return right < 0; }
 };
 
-// A headless engine with a 640 x 480 screen and the text state of a new game.
-class LineBreakingTest : public ::testing::Test {
+class LineBreakingTest : public testkit::TextEngineTest {
  protected:
-  void SetUp() override {
-    run_.reset();
-    run_ = std::make_unique<InProcessGame>(game_);
-    Engine& en = e();
-    en.script.text = "\n";
-    en.input.answerClicks = true;
-    createScreenBuffers(en.screen, 640, 480);
-    startTextCycle(en);
-    en.scene.window.windowVisible = 1;
-  }
-  Engine& e() { return run_->e(); }
-  testkit::Report command(const char* name, const std::string& args) {
-    testkit::setScript(e(), cp932(args));
-    return testkit::reportOf([&] { findCommand(e(), name)(e()); });
-  }
-  testkit::Report show(const std::string& utf8Line) {
-    std::string line = cp932(utf8Line);
-    return testkit::reportOf([&] { showTextLine(e(), line, 0); });
-  }
   std::vector<std::string> pageLines() {
     std::vector<std::string> out;
     for (const std::string& l : e().text.pageLines) out.push_back(plat::cp932ToUtf8(l));
@@ -63,9 +43,6 @@ class LineBreakingTest : public ::testing::Test {
     }
     return b;
   }
-
-  TempGame game_;
-  std::unique_ptr<InProcessGame> run_;
 };
 
 // Four cells a line: the look-ahead decides where each text breaks.

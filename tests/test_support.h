@@ -25,9 +25,13 @@
 #include "app/startup.h"
 #include "engine/engine.h"
 #include "graphics/image.h"
+#include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "graphics/surface.h"
 #include "platform/platform.h"
+#include "engine/commands.h"
+#include "text/text_output.h"
+#include "text/text_window.h"
 
 namespace testkit {
 
@@ -425,5 +429,40 @@ class GoldenTable {
   bool update_;
   std::map<std::string, std::string> expected_, seen_;
 };
+
+// A headless engine in this process with a 640 x 480 screen and the text
+// state of a new game; click waits are answered and the window counts as
+// shown, so no window effect runs inside a test.
+class TextEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_.reset();  // one platform at a time
+    run_ = std::make_unique<InProcessGame>(game_);
+    Engine& en = e();
+    en.script.text = "\n";
+    en.input.answerClicks = true;
+    createScreenBuffers(en.screen, 640, 480);
+    startTextCycle(en);
+    en.scene.window.windowVisible = 1;
+  }
+  Engine& e() { return run_->e(); }
+  // Runs a command on an argument text (UTF-8 here, CP932 to the engine).
+  Report command(const char* name, const std::string& args);
+  // Shows a display line (UTF-8 here, CP932 to the engine).
+  Report show(const std::string& utf8Line);
+
+  TempGame game_;
+  std::unique_ptr<InProcessGame> run_;
+};
+
+inline Report TextEngineTest::command(const char* name, const std::string& args) {
+  setScript(e(), cp932(args));
+  return reportOf([&] { findCommand(e(), name)(e()); });
+}
+
+inline Report TextEngineTest::show(const std::string& utf8Line) {
+  const std::string line = cp932(utf8Line);
+  return reportOf([&] { showTextLine(e(), line, 0); });
+}
 
 }  // namespace testkit

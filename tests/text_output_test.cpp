@@ -20,27 +20,8 @@ using testkit::TempGame;
 
 namespace {
 
-// A headless engine with a 640 x 480 screen and the text state of a new game.
-class TextOutputTest : public ::testing::Test {
+class TextOutputTest : public testkit::TextEngineTest {
  protected:
-  void SetUp() override {
-    run_.reset();  // one platform at a time
-    run_ = std::make_unique<InProcessGame>(game_);
-    Engine& en = e();
-    en.script.text = "\n";
-    en.input.answerClicks = true;
-    createScreenBuffers(en.screen, 640, 480);
-    startTextCycle(en);
-    // The window counts as shown: no window effect runs inside these tests.
-    en.scene.window.windowVisible = 1;
-  }
-  Engine& e() { return run_->e(); }
-  // Runs a command on an argument text (UTF-8 here, CP932 to the engine).
-  testkit::Report command(const char* name, const std::string& args) {
-    testkit::setScript(e(), cp932(args));
-    return testkit::reportOf([&] { findCommand(e(), name)(e()); });
-  }
-  testkit::Report show(const std::string& utf8Line) { return showRaw(cp932(utf8Line)); }
   testkit::Report showRaw(const std::string& cp932Line) {
     return testkit::reportOf([&] { showTextLine(e(), cp932Line, 0); });
   }
@@ -51,9 +32,6 @@ class TextOutputTest : public ::testing::Test {
       for (int32_t i = x; i < x + w; ++i) sum += e().screen.textCoverage[size_t(j) * 640 + size_t(i)];
     return sum;
   }
-
-  TempGame game_;
-  std::unique_ptr<InProcessGame> run_;
 };
 
 TEST_F(TextOutputTest, CellsArePlacedByColumnAndLine) {

@@ -27,20 +27,12 @@ namespace {
 
 // A headless engine with a 640 x 480 screen whose display holds a gradient,
 // so that shadows and tints show.
-class TextWindowTest : public ::testing::Test {
+class TextWindowTest : public testkit::TextEngineTest {
  protected:
   void SetUp() override {
-    run_.reset();
-    run_ = std::make_unique<InProcessGame>(game_);
-    Engine& en = e();
-    en.script.text = "\n";
-    en.input.answerClicks = true;
-    createScreenBuffers(en.screen, 640, 480);
-    startTextCycle(en);
-    paintGradient(en.screen.displaySurface);
-    en.scene.window.windowVisible = 1;
+    TextEngineTest::SetUp();
+    paintGradient(e().screen.displaySurface);
   }
-  Engine& e() { return run_->e(); }
   static void paintGradient(Surface& s) {
     for (int32_t y = 0; y < s.bitmap.height; ++y) {
       uint8_t* row = s.bitmap.rowFromTop(y);
@@ -51,16 +43,6 @@ class TextWindowTest : public ::testing::Test {
       }
     }
   }
-  testkit::Report command(const char* name, const std::string& args) {
-    testkit::setScript(e(), cp932(args));
-    return testkit::reportOf([&] { findCommand(e(), name)(e()); });
-  }
-  testkit::Report show(const std::string& utf8Line) {
-    return testkit::reportOf([&] { showTextLine(e(), cp932(utf8Line), 0); });
-  }
-
-  TempGame game_;
-  std::unique_ptr<InProcessGame> run_;
 };
 
 // A 24-bit BMP file of w x h grey pixels.
