@@ -153,6 +153,32 @@ TEST(Choices, CselHandsTheChoicesToAScriptDrawnMenu) {
   EXPECT_EQ(run.num(3), 2);
 }
 
+// Whether any pixel of the rectangle is exactly `colour`.
+bool anyPixelOf(const testkit::Frame& f, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x)
+      if (pixelOf(f, x, y) == colour) return true;
+  return false;
+}
+
+// A cselbtn button stays drawn while the wait hides the window, in the
+// normal colour, and lights in the active colour under the pointer.
+TEST(Choices, CselbtnTextIsAStringButton) {
+  TempGame game(kHead +
+                "selectcolor #ff0000,#00ff00\n"
+                "csel \"甲\",*x,\"乙乙\",*y\n"
+                "*customsel\n"
+                "btndef clear\n"
+                "cselbtn 0,10,100,100\ncselbtn 1,11,100,150\n"
+                "btnwait %2\nend\n*x\n*y\nend\n");
+  testkit::Frame idle = testkit::frameWithInput(game, "wait 1000\nmove 400 400\n", 1500);
+  EXPECT_TRUE(anyPixelOf(idle, 100, 150, 126, 178, 0x00ff00));
+  EXPECT_FALSE(anyPixelOf(idle, 100, 150, 126, 178, 0xff0000));
+  testkit::Frame lit = testkit::frameWithInput(game, "wait 1000\nmove 110 160\n", 1500);
+  EXPECT_TRUE(anyPixelOf(lit, 100, 150, 126, 178, 0xff0000));
+  EXPECT_TRUE(anyPixelOf(lit, 100, 100, 126, 128, 0x00ff00)) << "the other one stays in the normal colour";
+}
+
 // ---- the system menu
 
 // Three items of 6 bytes: x from 281 to 359, rows from y 212, 28 high. The

@@ -12,6 +12,8 @@
 #include "graphics/screen.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
+#include "ui/choice_list.h"
+#include "ui/choices.h"
 
 namespace {
 
@@ -71,6 +73,12 @@ bool pixelShows(const Surface& s, int32_t x, int32_t y) {
   return p[0] != key[0] || p[1] != key[1] || p[2] != key[2];
 }
 
+void drawStringButton(Engine& e, const Button& b, uint32_t colour) {
+  // Non-positive coordinates would be read as cells: the text starts at 1 at least.
+  int32_t column = -std::max(b.left, 1), row = -std::max(b.top, 1);
+  drawItemText(e, b.text, column, row, colour, false);
+}
+
 namespace {
 
 bool hitsEntry(const Engine& e, const Button& b, int32_t x, int32_t y) {
@@ -128,6 +136,11 @@ int32_t textButtonRects(const Engine& e, const TextButton& t, ClipRect out[2]) {
   return 2;
 }
 
+// Image and string buttons draw their looks on the display itself.
+bool drawnOnDisplay(const Button* b) {
+  return b != nullptr && (b->kind == ButtonKind::Image || b->kind == ButtonKind::String);
+}
+
 // The normal look of a table entry or text button.
 void normalLook(Engine& e, int32_t index) {
   if (const Button* b = tableEntry(e, index)) {
@@ -137,9 +150,7 @@ void normalLook(Engine& e, int32_t index) {
                   b->top);
         break;
       case ButtonKind::Sprite: case ButtonKind::Extended: setSpriteCell(e, buttonSprite(*b), 0, true); break;
-      case ButtonKind::String:
-        // Selections: the text in selectcolor's normal colour once they exist.
-        break;
+      case ButtonKind::String: drawStringButton(e, *b, e.choices.selectOffColour); break;
     }
   } else if (textButtonAt(e, index) != nullptr) {
     recolourTextButton(e, size_t(index - e.buttons.buttonCount), e.text.linkColour);
@@ -167,8 +178,14 @@ void activeLook(Engine& e, int32_t index) {
   }
 }
 
-void drawImageActiveLook(Engine& e, int32_t index) {
+// The active looks drawn on the display over the composed scene: image and
+// string buttons.
+void drawLateActiveLook(Engine& e, int32_t index) {
   const Button* b = tableEntry(e, index);
+  if (b != nullptr && b->kind == ButtonKind::String) {
+    drawStringButton(e, *b, e.choices.selectOnColour);
+    presentDisplay(e);
+  }
   if (b == nullptr || b->kind != ButtonKind::Image) return;
   const Surface& image = e.images.buttonImage;
   if (!image.hasImage) return;
@@ -254,10 +271,10 @@ void changeHover(Engine& e, int32_t index) {
   const Button* oldEntry = tableEntry(e, old);
   bool oldExtended = oldEntry != nullptr && oldEntry->kind == ButtonKind::Extended;
   if (index < 0 && (oldExtended || anyExtendedStrings(e))) applyExbtnString(e, bs.exbtnDefault);
-  if (oldEntry != nullptr && oldEntry->kind == ButtonKind::Image) presentDisplay(e);
+  if (drawnOnDisplay(oldEntry)) presentDisplay(e);
   activeLook(e, index);
   showMarkedAreas(e);
-  drawImageActiveLook(e, index);
+  drawLateActiveLook(e, index);
 }
 
 void forgetHover(Engine& e) {
@@ -266,7 +283,7 @@ void forgetHover(Engine& e) {
   bs.hovered = -1;
   normalLook(e, old);
   const Button* entry = tableEntry(e, old);
-  if (entry != nullptr && entry->kind == ButtonKind::Image) presentDisplay(e);
+  if (drawnOnDisplay(entry)) presentDisplay(e);
 }
 
 void showButtonsNormal(Engine& e) {
@@ -280,4 +297,11 @@ void showButtonsNormal(Engine& e) {
   for (size_t i = 0; i < e.text.textButtons.size(); ++i) recolourTextButton(e, i, e.text.linkColour);
   if (anyExtendedStrings(e)) applyExbtnString(e, bs.exbtnDefault);
   showMarkedAreas(e);
+  bool strings = false;
+  for (int32_t i = 0; i < bs.buttonCount; ++i) {
+    if (bs.table[size_t(i)].kind != ButtonKind::String) continue;
+    drawStringButton(e, bs.table[size_t(i)], e.choices.selectOffColour);
+    strings = true;
+  }
+  if (strings) presentDisplay(e);
 }

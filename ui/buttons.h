@@ -32,6 +32,7 @@ struct Button {
                                         // string: -1 - its string variable; sprite: 0, -1 - sprite;
                                         // extended: 0, kExtendedSrcY - sprite
   std::string exbtnString;              // applied while this extended button is hovered (CP932)
+  std::string text;                     // string button: the text it is drawn with (CP932)
 };
 
 // The sprite of a sprite or extended button; -1 for the other kinds.
@@ -97,6 +98,8 @@ void forgetHover(Engine& e);
 // Every sprite and extended button at cell 0 and visible, every text button
 // in the link colour, the default exbtn string applied, the result shown.
 void showButtonsNormal(Engine& e);
+// Draws a string button's text at its corner in `colour` (0xRRGGBB) and marks it.
+void drawStringButton(Engine& e, const Button& b, uint32_t colour);
 // Redraws text button `i` of the page in `colour` (0xRRGGBB) and marks it.
 void recolourTextButton(Engine& e, size_t i, uint32_t colour);
 // Whether pixel (x, y) of the current cell of `s` shows: key modes compare

@@ -294,9 +294,11 @@ void cmdCselbtn(Engine& e) {
   b.height = int32_t(std::min<int64_t>(e.text.vertical ? length * w.pitchY / 2 : w.pitchY, kMaxCoordinate));
   b.right = b.left + b.width - 1;
   b.bottom = b.top + b.height - 1;
+  b.kind = ButtonKind::String;
+  b.srcX = -1 - n;
+  b.text = text;
   appendButton(e, b);
-  int32_t column = -std::max(x, 1), row = -std::max(y, 1);
-  drawItemText(e, text, column, row, e.choices.selectOffColour, false);
+  drawStringButton(e, b, e.choices.selectOffColour);
   presentDisplay(e);
 }
 
