@@ -100,6 +100,19 @@ TEST(Choices, ArrowKeysMoveThePointerRoundTheList) {
   }
 }
 
+// Skipping (the menu's skip command) passes every page and stops at the
+// choice, which then takes a click.
+TEST(Choices, SkipStopsAtTheChoice) {
+  TempGame game(kHead + "あ\\\nい\\\nう\\\nselnum %1,\"か\",\"き\"\nmov %2,5\nend\n");
+  RunResult run = runWithInput(game, "wait 500\nmenu 40006\nwait 200\nclick 30 50\n",
+                               {"--transcript", game.path("story.txt")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.num(1), 1);
+  EXPECT_EQ(run.num(2), 5);
+  EXPECT_EQ(run.state["text"]["skipMode"], 0);
+  EXPECT_NE(game.read("story.txt").find("う\n"), std::string::npos);
+}
+
 TEST(Choices, RightClickRunsTheRightClickActionAndChoosingGoesOn) {
   // After a reset the right click hides the window until the next click;
   // `roff` turns it off. Either way the list is still there afterwards.
