@@ -91,6 +91,11 @@ TEST(Choices, ArrowKeysMoveThePointerRoundTheList) {
       {"key Up\nkey Down\n", 0},       // after the last comes the first
       {"key Down\nkey Up\n", 2},       // before the first, the last
       {"move 30 50\nkey Down\n", 1},   // from the choice under the pointer
+      // A held arrow moves at most every 125 ms.
+      {"keydown Down\nwait 60\nkeyup Down\n", 0},
+      {"keydown Down\nwait 190\nkeyup Down\n", 1},
+      {"keydown Down\nwait 310\nkeyup Down\n", 2},
+      {"keydown Down\nwait 440\nkeyup Down\n", 0},
   };
   TempGame game(kHead + "あ\nselnum %1,\"い\",\"ろ\",\"は\"\nend\n");
   for (const auto& c : cases) {

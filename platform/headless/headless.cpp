@@ -63,17 +63,18 @@ bool parseLine(const std::string& line, std::deque<ScriptedEvent>& out) {
   } else if (verb == "move") {
     if (!(in >> x >> y)) return false;
     addEvent(out, EventType::MouseMove, 0, x, y);
-  } else if (verb == "key") {
+  } else if (verb == "key" || verb == "keydown" || verb == "keyup") {
+    // `key` presses and releases; `keydown` holds the key until a `keyup`.
     std::string name;
     in >> name;
     int32_t key = keyFromName(name);
     if (key == KeyNone) return false;
     ScriptedEvent se;
-    se.event.type = EventType::KeyDown;
     se.event.key = key;
-    out.push_back(se);
+    se.event.type = EventType::KeyDown;
+    if (verb != "keyup") out.push_back(se);
     se.event.type = EventType::KeyUp;
-    out.push_back(se);
+    if (verb != "keydown") out.push_back(se);
   } else if (verb == "wheel") {
     int32_t w = 0;
     if (!(in >> w)) return false;
