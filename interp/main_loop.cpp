@@ -302,9 +302,12 @@ void runMainLoop(Engine& e, RunMode mode) {
       L.resetPending = 0;
     }
     if (L.rgosubReturned) {
-      // The right-click routine is over: the click wait it interrupted again.
+      // The right-click routine is over: the click wait it interrupted
+      // again; the rest of the line it stopped goes on after the mark.
       L.rgosubReturned = 0;
-      showTextLine(e, e.text.lastWaitKind ? "\\" : "@", 0);
+      const char after = e.script.bytes()[L.scriptPos];
+      const bool lineGoesOn = after != '\n' && after != '\r' && after != '\0';
+      showTextLine(e, e.text.lastWaitKind ? (lineGoesOn ? "\\/" : "\\") : (lineGoesOn ? "@/" : "@"), 0);
       continue;
     }
     checkTraps(e);

@@ -263,18 +263,20 @@ TEST(SystemMenu, RmodeOffIgnoresTheRightClickButNotSystemcall) {
 }
 
 TEST(SystemMenu, RgosubRunsAndTheWaitIsShownAgain) {
-  TempGame game(kHead + "rgosub *side\nあ@\nmov %1,1\nend\n*side\nadd %2,1\nreturn\n");
+  TempGame game(kHead + "rgosub *side\nあ@い\\\nmov %1,1\nend\n*side\nadd %2,1\nreturn\n");
   // The routine runs on the right click; its return shows the click wait
-  // again, which the next click answers.
+  // again, which the next click answers; the rest of the line follows.
   RunResult waiting = runWithInput(game, "wait 1500\nrclick\nwait 100\n");
   EXPECT_EQ(waiting.status, 3) << waiting.err;
   EXPECT_EQ(waiting.num(2), 1);
   EXPECT_EQ(waiting.num(1), 0) << "the wait is shown again after the routine";
-  RunResult run = runWithInput(game, "wait 1500\nrclick\nwait 100\nclick\n");
+  RunResult run = runWithInput(game, "wait 1500\nrclick\nwait 100\nclick\nwait 500\nclick\n",
+                               {"--transcript", game.path("story.txt")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.num(2), 1);
   EXPECT_EQ(run.num(1), 1);
   EXPECT_EQ(run.callDepth, 0);
+  EXPECT_EQ(game.read("story.txt"), "あい\n\n");
 }
 
 TEST(SystemMenu, WindowHidingLastsUntilTheNextClick) {

@@ -443,6 +443,17 @@ int32_t scriptPosAfter(const Engine& e, const LineRun& run, size_t p) {
   return run.sources[p - 1];
 }
 
+// Waits at a mark. While it waits the script position is just after the
+// mark, so a right-click routine the wait starts returns there and the rest
+// of the line follows it; when the wait simply ends the line goes on here.
+bool waitAtMark(Engine& e, CursorKind kind, int32_t returnPos) {
+  const int32_t lineEnd = e.loop.scriptPos;
+  e.loop.scriptPos = returnPos;
+  if (!waitClick(e, kind)) return false;
+  e.loop.scriptPos = lineEnd;
+  return true;
+}
+
 // `@`: wait for a click and go on with the page.
 Step clickMark(Engine& e, LineRun& run, int32_t returnPos) {
   TextState& t = e.text;
@@ -455,7 +466,7 @@ Step clickMark(Engine& e, LineRun& run, int32_t returnPos) {
     return Step::Stop;
   }
   t.lastWaitKind = 0;
-  return waitClick(e, CursorKind::Click) ? Step::Next : Step::Stop;
+  return waitAtMark(e, CursorKind::Click, returnPos) ? Step::Next : Step::Stop;
 }
 
 // `\`: wait for a click, then a new page. A `tateyoko` given on this page
@@ -472,7 +483,7 @@ Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
     return Step::Stop;
   }
   t.lastWaitKind = 1;
-  if (!waitClick(e, CursorKind::Page)) return Step::Stop;
+  if (!waitAtMark(e, CursorKind::Page, returnPos)) return Step::Stop;
   clearTextPage(e);
   armSavePointAtPageEnd(e);
   runPosition(t, run);
