@@ -1,0 +1,95 @@
+// The argument shapes of the commands the checker reads argument by argument,
+// and the command sets that decide flow, declarations and the define block.
+#include "check/command_shapes.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+// One row per command. Letters (a comma between each two arguments):
+//   n number (expression)      r plain number (no operators)
+//   s string                   c colour
+//   N numeric variable, written             S string variable, written
+//   V numeric or string variable, written   v a value of the kind of the last V
+//   M as V, or an array element (mov)       l label
+//   i picture   a sound   m movie  (strings; a literal name is looked up)
+//   b background: #colour, black, white or a picture
+//   w a bare word (l, c, r, a …)            e effect: number [, time [, picture]]
+//   [ the arguments after it are optional   * what follows repeats while a comma does
+constexpr CommandShape kShapes[] = {
+    // control flow
+    {"goto", "l"}, {"gosub", "l"}, {"return", ""}, {"end", ""}, {"tablegoto", "nl*l"},
+    {"labelexist", "Nl"}, {"cmp", "Nss"},
+    // variables, strings, math
+    {"mov", "Mv"}, {"mov3", "Nnnn"}, {"mov4", "Nnnnn"}, {"mov5", "Nnnnnn"}, {"mov6", "Nnnnnnn"},
+    {"mov7", "Nnnnnnnn"}, {"mov8", "Nnnnnnnnn"}, {"mov9", "Nnnnnnnnnn"}, {"mov10", "Nnnnnnnnnnn"},
+    {"add", "Vv"}, {"sub", "Nn"}, {"mul", "Nn"}, {"div", "Nn"}, {"mod", "Nn"}, {"inc", "N"}, {"dec", "N"},
+    {"rnd", "Nn"}, {"rnd2", "Nnn"}, {"sin", "Nn"}, {"cos", "Nn"}, {"tan", "Nn"}, {"itoa", "Sn"},
+    {"itoa2", "Sn"}, {"atoi", "Ns"}, {"len", "Ns"}, {"mid", "Ssnn"}, {"getret", "M"},
+    {"resettimer", ""}, {"gettimer", "N"}, {"waittimer", "n"}, {"delay", "n"}, {"wait", "n"},
+    // files and system
+    {"caption", "s"},
+    // text output and click waits
+    {"textgosub", "l"}, {"pretextgosub", "l"}, {"clickstr", "sn"}, {"linepage2", "n"},
+    {"clickpos", "NN"}, {"getmousepos", "NN"}, {"click", ""}, {"clickclear", ""},
+    // scene composition
+    {"bg", "be"}, {"ld", "wie"}, {"cl", "we"}, {"tal", "wre"}, {"lsp", "rirr[r"}, {"lsph", "rirr[r"},
+    {"print", "e"},
+    // sound
+    {"bgm", "a"}, {"mp3", "a"}, {"mp3loop", "a"}, {"bgmonce", "a"}, {"mp3save", "a"}, {"bgmsave", "a"},
+    {"loopbgm", "aa"}, {"wave", "a"}, {"waveloop", "a"}, {"dwave", "na"}, {"dwaveloop", "na"},
+    {"dwaveload", "na"}, {"bgmstop", ""}, {"mp3stop", ""}, {"loopbgmstop", ""}, {"wavestop", ""},
+    {"playstop", ""}, {"stop", ""}, {"bgmfadeout", "n"}, {"bgmfadein", "n"}, {"mp3fadeout", "n"},
+    {"mp3fadein", "n"},
+    // movies
+    {"mpegplay", "mn"}, {"mpegplay2", "Nmn"},
+    // selections and buttons
+    {"select", "sl*sl"}, {"selgosub", "sl*sl"}, {"selnum", "Ns*s"}, {"btn", "nnnnnnn"},
+    {"btnwait", "N"}, {"btnwait2", "N"}, {"textbtnwait", "N"}, {"selectbtnwait", "N"},
+    // save games
+    {"savegame", "n"}, {"loadgame", "n"}, {"savenumber", "n"}, {"rmode", "n"}, {"loadgosub", "l"},
+    {"saveon", ""}, {"saveoff", ""},
+    // start-up and modes
+    {"game", ""}, {"versionstr", "ss"}, {"savedir", "s"}, {"mode_ext", ""}, {"mode_wave_demo", ""},
+    {"usewheel", ""}, {"useescspc", ""}, {"nodv", ""}, {"ctrlalt", ""}, {"errorsave", ""},
+    {"mode_merilo", ""}, {"mode_ovan", ""}, {"minimizewindow", ""}, {"definereset", ""},
+    // persistent data
+    {"globalon", ""}, {"filelog", ""}, {"labellog", ""},
+};
+
+// Commands after which the script never runs on into the next line.
+constexpr std::string_view kStopsFlow[] = {"goto", "return", "end", "tablegoto", "select", "reset",
+                                           "definereset", "cselgoto", "skip", "jumpf", "jumpb"};
+
+// Commands that declare what the rest of the script reads (aliases,
+// arrays, user commands, archives): run for real before the walk.
+constexpr std::string_view kDeclarations[] = {"numalias", "stralias", "dim", "defsub", "intlimit",
+                                              "lar", "lr2", "lr3", "lardir", "addlardir", "arc"};
+
+// Commands whose settings only the define block may give.
+constexpr std::string_view kDefineOnly[] = {
+    "game", "mode_ext", "mode_wave_demo", "usewheel", "useescspc", "nodv", "ctrlalt", "errorsave",
+    "savedir", "mode_merilo", "mode_ovan", "versionstr", "globalon", "filelog", "labellog",
+    "numalias", "stralias", "dim", "lar", "lr2", "lr3", "lardir", "addlardir", "arc"};
+
+template <size_t N>
+bool listed(const std::string_view (&names)[N], std::string_view name) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+}  // namespace
+
+const CommandShape* findCommandShape(std::string_view name) {
+  for (const CommandShape& shape : kShapes) {
+    if (name == shape.name) return &shape;
+  }
+  return nullptr;
+}
+
+size_t commandShapeCount() { return sizeof kShapes / sizeof kShapes[0]; }
+const CommandShape& commandShapeAt(size_t i) { return kShapes[i]; }
+
+bool stopsFlow(std::string_view name) { return listed(kStopsFlow, name); }
+bool isDeclarationCommand(std::string_view name) { return listed(kDeclarations, name); }
+bool isDefineOnlyCommand(std::string_view name) { return listed(kDefineOnly, name); }
