@@ -2,8 +2,9 @@
 // and the command sets that decide flow, declarations and the define block.
 #include "check/command_shapes.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -73,23 +74,36 @@ constexpr std::string_view kDefineOnly[] = {
     "savedir", "mode_merilo", "mode_ovan", "versionstr", "globalon", "filelog", "labellog",
     "numalias", "stralias", "dim", "lar", "lr2", "lr3", "lardir", "addlardir", "arc"};
 
-template <size_t N>
-bool listed(const std::string_view (&names)[N], std::string_view name) {
-  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+enum Trait : uint8_t { kTraitStops = 1, kTraitDeclares = 2, kTraitDefineOnly = 4 };
+
+// The traits of every listed name, found by one hash lookup per statement.
+uint8_t traitsOf(std::string_view name) {
+  static const auto traits = [] {
+    std::unordered_map<std::string_view, uint8_t> m;
+    for (std::string_view n : kStopsFlow) m[n] |= kTraitStops;
+    for (std::string_view n : kDeclarations) m[n] |= kTraitDeclares;
+    for (std::string_view n : kDefineOnly) m[n] |= kTraitDefineOnly;
+    return m;
+  }();
+  auto it = traits.find(name);
+  return it == traits.end() ? 0 : it->second;
 }
 
 }  // namespace
 
 const CommandShape* findCommandShape(std::string_view name) {
-  for (const CommandShape& shape : kShapes) {
-    if (name == shape.name) return &shape;
-  }
-  return nullptr;
+  static const auto byName = [] {
+    std::unordered_map<std::string_view, const CommandShape*> m;
+    for (const CommandShape& shape : kShapes) m.emplace(shape.name, &shape);
+    return m;
+  }();
+  auto it = byName.find(name);
+  return it == byName.end() ? nullptr : it->second;
 }
 
 size_t commandShapeCount() { return sizeof kShapes / sizeof kShapes[0]; }
 const CommandShape& commandShapeAt(size_t i) { return kShapes[i]; }
 
-bool stopsFlow(std::string_view name) { return listed(kStopsFlow, name); }
-bool isDeclarationCommand(std::string_view name) { return listed(kDeclarations, name); }
-bool isDefineOnlyCommand(std::string_view name) { return listed(kDefineOnly, name); }
+bool stopsFlow(std::string_view name) { return traitsOf(name) & kTraitStops; }
+bool isDeclarationCommand(std::string_view name) { return traitsOf(name) & kTraitDeclares; }
+bool isDefineOnlyCommand(std::string_view name) { return traitsOf(name) & kTraitDefineOnly; }

@@ -78,6 +78,7 @@ struct Walk {
   std::unordered_set<std::string> userCommandNames;
   int32_t conditionalUntil = -1;        // statements before this offset follow an `if` on their line
   char valueKind = '%';                 // kind of the last V/M argument
+  std::string command;                  // the command being read ("" on other lines), UTF-8
 };
 
 void addFinding(Walk& w, int32_t offset, FindingLevel level, std::string message) {
@@ -410,6 +411,7 @@ void readCommand(Walk& w) {
   Engine& e = w.e;
   std::string name;
   readToken(e, name);
+  w.command = name;  // names are ASCII
   Statement& s = w.statements.back();
   if (s.offset < w.conditionalUntil) s.flags |= kConditional;
   bool builtinOnly = !name.empty() && name[0] == '_';
@@ -453,20 +455,24 @@ void readCommand(Walk& w) {
   tokeniseRest(w);
 }
 
-std::string readerFault(const ScriptError& err) { return err.message; }
+// A fault inside a command's arguments names the command first.
+std::string withCommand(const Walk& w, const std::string& message) {
+  return w.command.empty() ? message : w.command + ": " + message;
+}
 
 // Runs `step` at scriptPos; a fault becomes an error finding and the walk
 // goes on at the next line.
 template <typename F>
 void guarded(Walk& w, F&& step) {
+  w.command.clear();
   try {
     step();
     return;
   } catch (const ScriptError& err) {
-    addFinding(w, w.e.loop.scriptPos, FindingLevel::Error, readerFault(err));
+    addFinding(w, w.e.loop.scriptPos, FindingLevel::Error, withCommand(w, err.message));
   } catch (const ShapeFault& fault) {
     addFinding(w, w.statements.empty() ? w.e.loop.scriptPos : w.statements.back().offset, FindingLevel::Error,
-               fault.message);
+               withCommand(w, fault.message));
   }
   int32_t end = lineEnd(w, w.e.loop.scriptPos);
   w.e.loop.scriptPos = text(w)[end] == '\n' ? end + 1 : end;
@@ -566,17 +572,22 @@ void runDeclarations(Walk& w) {
       pos = lineEnd(w, pos) + 1;
       continue;
     }
-    guarded(w, [&] {
-      std::string name;
+    // Only the declarations are reported here; the walk reports the rest.
+    std::string name;
+    try {
       readToken(e, name);
-      if (!isDeclarationCommand(name)) {
-        pos = statementEnd(w, pos);
-        return;
-      }
-      e.loop.commandStart = start;
-      findCommand(table, name)(e);
-      if (name == "defsub") w.userCommandNames.insert(e.loop.userSubroutines.back());
-    });
+    } catch (const ScriptError&) {
+      name.clear();
+    }
+    if (!isDeclarationCommand(name)) {
+      pos = name.empty() ? lineEnd(w, std::max(pos, start)) : statementEnd(w, pos);
+    } else {
+      guarded(w, [&] {
+        e.loop.commandStart = start;
+        findCommand(table, name)(e);
+        if (name == "defsub") w.userCommandNames.insert(e.loop.userSubroutines.back());
+      });
+    }
     if (pos <= start) pos = start + 1;
   }
 }
@@ -732,6 +743,9 @@ CheckResult finish(Walk& w) {
 
 CheckResult checkScript(Engine& e) {
   Walk w(e);
+  clearDeclarations(e);
+  e.loop.userSubroutines.clear();
+  e.loop.userSubroutineSet.clear();
   loadScript(e);
   buildLabels(w);
   runDeclarations(w);
