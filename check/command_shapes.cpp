@@ -18,6 +18,7 @@ namespace {
 //   b background: #colour, black, white or a picture
 //   w a bare word (l, c, r, a …)            e effect: number [, time [, picture]]
 //   [ the arguments after it are optional   * what follows repeats while a comma does
+//   ~ (first) line ends may stand between the arguments, as in a list of choices
 constexpr CommandShape kShapes[] = {
     // control flow
     {"goto", "l"}, {"gosub", "l"}, {"return", ""}, {"end", ""}, {"tablegoto", "nl*l"},
@@ -46,10 +47,10 @@ constexpr CommandShape kShapes[] = {
     // movies
     {"mpegplay", "mn"}, {"mpegplay2", "Nmn"},
     // selections and buttons
-    {"select", "sl*sl"}, {"selgosub", "sl*sl"}, {"selnum", "Ns*s"}, {"btn", "nnnnnnn"},
+    {"select", "~sl*sl"}, {"selgosub", "~sl*sl"}, {"csel", "~sl*sl"}, {"selnum", "~Ns*s"}, {"btn", "nnnnnnn"},
     {"btnwait", "N"}, {"btnwait2", "N"}, {"textbtnwait", "N"}, {"selectbtnwait", "N"},
     // save games
-    {"savegame", "n"}, {"loadgame", "n"}, {"savenumber", "n"}, {"rmode", "n"}, {"loadgosub", "l"},
+    {"savegame", "r"}, {"loadgame", "r"}, {"savenumber", "r"}, {"rmode", "r"}, {"loadgosub", "l"},
     {"saveon", ""}, {"saveoff", ""},
     // start-up and modes
     {"game", ""}, {"versionstr", "ss"}, {"savedir", "s"}, {"mode_ext", ""}, {"mode_wave_demo", ""},
@@ -59,9 +60,11 @@ constexpr CommandShape kShapes[] = {
     {"globalon", ""}, {"filelog", ""}, {"labellog", ""},
 };
 
-// Commands after which the script never runs on into the next line.
+// Commands after which the script never runs on into the next line. The
+// line skips (skip, jumpf, jumpb) are not among them: where they land may
+// lie past a label, which is then reached.
 constexpr std::string_view kStopsFlow[] = {"goto", "return", "end", "tablegoto", "select", "reset",
-                                           "definereset", "cselgoto", "skip", "jumpf", "jumpb"};
+                                           "definereset", "csel", "cselgoto"};
 
 // Commands that declare what the rest of the script reads (aliases,
 // arrays, user commands, archives): run for real before the walk.

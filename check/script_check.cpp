@@ -303,25 +303,45 @@ void readArgument(Walk& w, char kind) {
   }
 }
 
+// Steps over blanks, and line ends too in a list that may span lines.
+void skipGap(Walk& w, bool lines) {
+  const char* t = text(w);
+  int32_t& p = w.e.loop.scriptPos;
+  while (t[p] == ' ' || t[p] == '\t' || (lines && (t[p] == '\n' || t[p] == '\r'))) ++p;
+}
+
+// Whether a comma comes next (over the gap); if not, the position stays.
+bool commaFollows(Walk& w, bool lines) {
+  int32_t before = w.e.loop.scriptPos;
+  skipGap(w, lines);
+  if (text(w)[w.e.loop.scriptPos] == ',') return true;
+  w.e.loop.scriptPos = before;
+  return false;
+}
+
 // Reads the arguments of a shaped command (command_shapes.cpp has the letters).
 void readShape(Walk& w, std::string_view shape) {
+  const bool lines = !shape.empty() && shape[0] == '~';
+  if (lines) shape.remove_prefix(1);
   size_t i = 0, repeatAt = std::string_view::npos;
   bool optional = false, first = true;
   for (;;) {
     if (i == shape.size()) {
-      if (repeatAt == std::string_view::npos || skipSpaces(w.e) != ',') return;
+      if (repeatAt == std::string_view::npos || !commaFollows(w, lines)) return;
       i = repeatAt;
     }
     char k = shape[i++];
     if (k == '[') { optional = true; continue; }
     if (k == '*') {
       repeatAt = i;
-      if (skipSpaces(w.e) != ',') return;
+      if (!commaFollows(w, lines)) return;
       continue;
     }
+    skipGap(w, lines);
     if (!first) {
-      if (optional && skipSpaces(w.e) != ',') return;
+      if (optional && !commaFollows(w, lines)) return;
       expectComma(w.e);
+      skipGap(w, lines);
     }
     readArgument(w, k);
     first = false;
@@ -629,7 +649,8 @@ std::string labelName(const Walk& w, int32_t label) {
 void checkReach(Walk& w) {
   std::vector<uint8_t> named(w.e.labels.labels.size(), 0);
   for (const LabelRef& r : w.refs) named[size_t(r.label)] = 1;
-  for (const std::string& entry : {std::string("define"), std::string("start")}) {
+  // Where the program starts, and where `csel` goes to draw its choices.
+  for (const std::string& entry : {std::string("define"), std::string("start"), std::string("customsel")}) {
     if (int32_t l = findLabel(w.e, entry); l >= 0) named[size_t(l)] = 1;
   }
   for (const std::string& sub : w.userCommandNames) {

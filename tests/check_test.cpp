@@ -111,6 +111,21 @@ TEST(ScriptCheck, TheDemoIsClean) {
   EXPECT_EQ(r.out.rfind("0 errors, 0 warnings;", 0), 0u) << r.out;
 }
 
+// Forms a careless checker takes for faults: a list of choices over several
+// lines, a user command with its parameters, a loop in one block, the line
+// after a conditional jump.
+TEST(ScriptCheck, SoundFormsGiveNoFindings) {
+  TempGame game(
+      "*define\ndefsub twice\ngame\n*start\n"
+      "select \"一\", *one,\n       \"二\", *two\n"
+      "*one\nif %1 == 0 goto *two\n*two\n"
+      "twice %1\nfor %2 = 1 to 3 : inc %1 : next\nend\n"
+      "*twice\ngetparam %3\nmov %1, %3 * 2\nreturn\n");
+  ToolRun r = runCheck(game);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("0 errors, 0 warnings;", 0), 0u) << r.out;
+}
+
 TEST(ScriptCheck, ScrambledScriptGivesTheSameLines) {
   TempGame source(kFaultyScript);
   std::vector<std::string> plain = linesOf(runCheck(source).out);
