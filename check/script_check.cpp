@@ -188,7 +188,8 @@ void checkAsset(Walk& w, char kind, const std::string& value) {
   bool found = kind == 'i' ? pictureExists(w, name) : lookUpAsset(w, name);
   if (!found) {
     addFinding(w, w.statements.back().offset, FindingLevel::Warning,
-               std::string(kindWord(kind)) + " \"" + utf8(name) + "\" is neither a file of the game nor in its archives");
+               std::string(kindWord(kind)) + " \"" + utf8(name) +
+                   "\" is neither a file of the game nor in its archives");
   }
 }
 
@@ -423,7 +424,8 @@ void tokeniseRest(Walk& w) {
 }
 
 bool isVoiceShorthand(std::string_view name) {
-  return (name.size() > 1 && name[0] == 'v') || (name.size() > 2 && (name.substr(0, 2) == "dv" || name.substr(0, 2) == "mv"));
+  if (name.size() > 1 && name[0] == 'v') return true;
+  return name.size() > 2 && (name.substr(0, 2) == "dv" || name.substr(0, 2) == "mv");
 }
 
 // Reads one command statement whose name starts at scriptPos.

@@ -111,16 +111,23 @@ TEST(ScriptCheck, TheDemoIsClean) {
   EXPECT_EQ(r.out.rfind("0 errors, 0 warnings;", 0), 0u) << r.out;
 }
 
-// Forms a careless checker takes for faults: a list of choices over several
-// lines, a user command with its parameters, a loop in one block, the line
-// after a conditional jump.
+// Forms a careless checker takes for faults: a picture in an archive and a
+// loose one behind a tag, a list of choices over several lines, a user
+// command with its parameters, a loop in one block, a conditional jump.
 TEST(ScriptCheck, SoundFormsGiveNoFindings) {
   TempGame game(
-      "*define\ndefsub twice\ngame\n*start\n"
+      "*define\ndefsub twice\nlar\ngame\n*start\n"
+      "bg \"packed.bmp\", 1\nlsp 1, \":a;loose.png\", 0, 0\n"
       "select \"一\", *one,\n       \"二\", *two\n"
       "*one\nif %1 == 0 goto *two\n*two\n"
       "twice %1\nfor %2 = 1 to 3 : inc %1 : next\nend\n"
       "*twice\ngetparam %3\nmov %1, %3 * 2\nreturn\n");
+  game.write("loose.png", "x", true);
+  game.write("pack/packed.bmp", "x", true);
+  std::string pack = std::string("'") + LUMORA_TOOL_BINARY + "' lar pack '" + game.path("pack") + "' '" +
+                     game.path("arc.lar") + "' >/dev/null";
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+  std::filesystem::remove_all(game.path("pack"));
   ToolRun r = runCheck(game);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.rfind("0 errors, 0 warnings;", 0), 0u) << r.out;
