@@ -77,36 +77,27 @@ constexpr std::string_view kDefineOnly[] = {
     "savedir", "mode_merilo", "mode_ovan", "versionstr", "globalon", "filelog", "labellog",
     "numalias", "stralias", "dim", "lar", "lr2", "lr3", "lardir", "addlardir", "arc"};
 
-enum Trait : uint8_t { kTraitStops = 1, kTraitDeclares = 2, kTraitDefineOnly = 4 };
-
-// The traits of every listed name, found by one hash lookup per statement.
-uint8_t traitsOf(std::string_view name) {
-  static const auto traits = [] {
-    std::unordered_map<std::string_view, uint8_t> m;
-    for (std::string_view n : kStopsFlow) m[n] |= kTraitStops;
-    for (std::string_view n : kDeclarations) m[n] |= kTraitDeclares;
-    for (std::string_view n : kDefineOnly) m[n] |= kTraitDefineOnly;
+// Every listed name with its row and sets, found by one hash lookup per statement.
+const std::unordered_map<std::string_view, CommandTraits>& traitTable() {
+  static const auto table = [] {
+    std::unordered_map<std::string_view, CommandTraits> m;
+    for (const CommandShape& row : kShapes) m[row.name].shape = row.shape;
+    for (std::string_view n : kStopsFlow) m[n].stopsFlow = true;
+    for (std::string_view n : kDeclarations) m[n].declares = true;
+    for (std::string_view n : kDefineOnly) m[n].defineOnly = true;
     return m;
   }();
-  auto it = traits.find(name);
-  return it == traits.end() ? 0 : it->second;
+  return table;
 }
 
 }  // namespace
 
-const CommandShape* findCommandShape(std::string_view name) {
-  static const auto byName = [] {
-    std::unordered_map<std::string_view, const CommandShape*> m;
-    for (const CommandShape& shape : kShapes) m.emplace(shape.name, &shape);
-    return m;
-  }();
-  auto it = byName.find(name);
-  return it == byName.end() ? nullptr : it->second;
+const CommandTraits& commandTraits(std::string_view name) {
+  static const CommandTraits kNone;
+  static const auto& table = traitTable();
+  auto it = table.find(name);
+  return it == table.end() ? kNone : it->second;
 }
 
 size_t commandShapeCount() { return sizeof kShapes / sizeof kShapes[0]; }
 const CommandShape& commandShapeAt(size_t i) { return kShapes[i]; }
-
-bool stopsFlow(std::string_view name) { return traitsOf(name) & kTraitStops; }
-bool isDeclarationCommand(std::string_view name) { return traitsOf(name) & kTraitDeclares; }
-bool isDefineOnlyCommand(std::string_view name) { return traitsOf(name) & kTraitDefineOnly; }

@@ -10,15 +10,16 @@ struct CommandShape {
   const char* shape;  // its arguments, one letter each (command_shapes.cpp lists them)
 };
 
-// The row of a command, or nullptr when it has none (read to the end of its statement only).
-const CommandShape* findCommandShape(std::string_view name);
+// What the checker knows of a command name; every field empty or false for
+// a name not listed.
+struct CommandTraits {
+  const char* shape = nullptr;  // argument letters; nullptr: read to the end of its statement only
+  bool stopsFlow = false;       // the script does not run on into what follows
+  bool declares = false;        // aliases, arrays, user commands, archive settings: run
+                                // for real before the walk, as the define block would
+  bool defineOnly = false;      // a setting only the define block may give
+};
+const CommandTraits& commandTraits(std::string_view name);
+
 size_t commandShapeCount();
 const CommandShape& commandShapeAt(size_t i);
-
-// After these the script does not run on into what follows.
-bool stopsFlow(std::string_view name);
-// Aliases, arrays, user commands and archive settings: the checker runs
-// these for real before it walks the script, as the define block would.
-bool isDeclarationCommand(std::string_view name);
-// Settings only the define block may give.
-bool isDefineOnlyCommand(std::string_view name);

@@ -452,10 +452,11 @@ void readCommand(Walk& w) {
     e.loop.scriptPos = statementEnd(w, e.loop.scriptPos);
     return;
   }
-  if (stopsFlow(name)) s.flags |= kStops;
-  if (isDefineOnlyCommand(name)) s.flags |= kDefineOnly;
+  const CommandTraits& traits = commandTraits(name);
+  if (traits.stopsFlow) s.flags |= kStops;
+  if (traits.defineOnly) s.flags |= kDefineOnly;
   if (name == "game") s.flags |= kIsGame;
-  if (isDeclarationCommand(name)) {
+  if (traits.declares) {
     e.loop.scriptPos = statementEnd(w, e.loop.scriptPos);  // run before the walk
     return;
   }
@@ -469,9 +470,9 @@ void readCommand(Walk& w) {
     s.flags |= kIsNext;
     return;
   }
-  if (const CommandShape* shape = findCommandShape(name)) {
+  if (traits.shape != nullptr) {
     ++w.summary.shapedCommands;
-    return readShape(w, shape->shape);
+    return readShape(w, traits.shape);
   }
   ++w.summary.tokenisedCommands;
   tokeniseRest(w);
@@ -601,7 +602,7 @@ void runDeclarations(Walk& w) {
     } catch (const ScriptError&) {
       name.clear();
     }
-    if (!isDeclarationCommand(name)) {
+    if (!commandTraits(name).declares) {
       pos = name.empty() ? lineEnd(w, std::max(pos, start)) : statementEnd(w, pos);
     } else {
       guarded(w, [&] {

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "check/command_shapes.h"
+#include "engine/commands.h"
 #include "tests/test_support.h"
 
 using namespace testkit;
@@ -103,6 +105,13 @@ TEST(ScriptCheck, ReportsEachSeededFaultAtItsLine) {
   EXPECT_EQ(lines.back(),
             "11 errors, 6 warnings; 26 statements, 20 commands read by shape, 1 only to the end of the statement, "
             "1 user commands, 1 names built at run time not checked");
+}
+
+// A row under a misspelt name would never be used.
+TEST(ScriptCheck, EveryShapeRowNamesACommand) {
+  for (size_t i = 0; i < commandShapeCount(); ++i) {
+    EXPECT_TRUE(isCommandName(commandShapeAt(i).name)) << commandShapeAt(i).name;
+  }
 }
 
 TEST(ScriptCheck, TheDemoIsClean) {
