@@ -1,4 +1,5 @@
-// Loading and labelling a large script, beside reading the same bytes.
+// Loading and labelling a large script, beside reading the same bytes; checking
+// it, beside loading and labelling it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "engine/labels.h"
 #include "platform/platform.h"
 #include "app/engine_host.h"
+#include "check/script_check.h"
 
 namespace {
 
@@ -66,5 +68,22 @@ void BM_LoadAndLabelScript(benchmark::State& state) {
   state.counters["labels"] = double(e->labels.labels.size());
 }
 BENCHMARK(BM_LoadAndLabelScript)->Unit(benchmark::kMillisecond);
+
+// The whole check of the same script (it loads and labels it too), each
+// time on a new engine, made outside the timing.
+void BM_CheckScript(benchmark::State& state) {
+  scriptFolder();
+  CheckResult r;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = makeEngine();
+    state.ResumeTiming();
+    r = checkScript(*e);
+    benchmark::DoNotOptimize(r.findings.data());
+  }
+  state.counters["statements"] = double(r.summary.statements);
+  state.counters["findings"] = double(r.findings.size());
+}
+BENCHMARK(BM_CheckScript)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -165,7 +165,8 @@ bool readLogCondition(Engine& e) {
   reportBadCondition(e);
 }
 
-// One condition of `if`/`notif`: fchk, lchk, a string or a numeric comparison.
+}  // namespace
+
 bool readCondition(Engine& e) {
   char c = skipSpaces(e);
   if (c == 'f' || c == 'F' || c == 'l' || c == 'L') return readLogCondition(e);
@@ -181,6 +182,8 @@ bool readCondition(Engine& e) {
   int32_t right = evalExpression(e);
   return compareResult(op, left < right ? -1 : left > right ? 1 : 0);
 }
+
+namespace {
 
 // `if` (negate false) runs the rest of the line when every condition holds;
 // `notif` (negate true) when none does. The first deciding condition ends it.

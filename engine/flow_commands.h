@@ -4,6 +4,9 @@
 
 struct Engine;
 
+// One condition of `if`/`notif`: fchk, lchk, a string or a numeric
+// comparison; reads it and says whether it holds.
+bool readCondition(Engine& e);
 void cmdIf(Engine& e);
 void cmdNotif(Engine& e);
 void cmdCmp(Engine& e);

@@ -66,7 +66,7 @@ size_t labelSlot(const LabelState& ls, std::string_view name) {
 // A '*' starts a label when only blanks stand between it and the start of its
 // line, or the end of a label just read on the same line ("*a *b" holds two).
 // Every other line is skipped whole, and the first NUL ends the scan.
-void buildLabelTable(Engine& e) {
+void buildLabelTable(Engine& e, std::vector<int32_t>* duplicates) {
   LabelState& ls = e.labels;
   ls.labels.clear();
   ls.names.clear();
@@ -88,12 +88,17 @@ void buildLabelTable(Engine& e) {
     e.loop.scriptPos = q;
     readLabel(e, name);
     size_t slot = labelSlot(ls, name);
-    if (ls.slots[slot] != 0) reportErrorf(e, "エラー", "ラベル*%sの多重定義です。", name.c_str());
-    if (int32_t(ls.labels.size()) >= kMaxLabels) reportError(e, "エラー", "ラベルが5000を超えました。");
+    const bool taken = ls.slots[slot] != 0;
+    if (taken && duplicates == nullptr) reportErrorf(e, "エラー", "ラベル*%sの多重定義です。", name.c_str());
+    if (!taken && int32_t(ls.labels.size()) >= kMaxLabels) reportError(e, "エラー", "ラベルが5000を超えました。");
     pos = e.loop.scriptPos;
     while (isBlank(text[pos])) ++pos;
     if (text[pos] == '\n') ++pos;
     lastLabelEnd = pos;
+    if (taken) {
+      duplicates->push_back(q);
+      continue;
+    }
     ls.labels.push_back({uint32_t(ls.names.size()), uint32_t(name.size()), plat::hashName(name), pos, false});
     ls.names += name;
     ls.slots[slot] = int32_t(ls.labels.size());

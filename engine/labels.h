@@ -48,8 +48,10 @@ struct LabelState {
   std::string_view nameOf(const Label& l) const { return std::string_view(names).substr(l.nameStart, l.nameLength); }
 };
 
-// Scans the whole script once and fills the label table.
-void buildLabelTable(Engine& e);
+// Scans the whole script once and fills the label table. A second label of
+// a name already taken is a script error; when `duplicates` is given it is
+// noted there instead (the offset of its '*') and the first one is kept.
+void buildLabelTable(Engine& e, std::vector<int32_t>* duplicates = nullptr);
 // Reads a label argument (`*name`, or a string value starting with '*') into
 // `out`, the name without '*', lower-cased.
 void readLabel(Engine& e, std::string& out);

@@ -39,6 +39,15 @@ void skipBlanksAt(Engine& e) {
   e.loop.scriptPos = pos;
 }
 
+// Notes a read of variable `number` at the running statement for the
+// checker, when the number was written as a literal or an alias (`written`
+// is the byte after the '%' or '$').
+[[gnu::noinline, gnu::cold]] void noteRead(Engine& e, std::vector<int32_t>& firstReads, int32_t number,
+                                           char written) {
+  if (written == '%' || written == '$' || written == '?' || firstReads[size_t(number)] >= 0) return;
+  firstReads[size_t(number)] = e.loop.commandStart;
+}
+
 // A decimal literal at scriptPos: optional sign, at most 18 digits. Values
 // beyond 32 bits keep their low 32 bits (the machine's wrap-around).
 int32_t readLiteral(Engine& e) {
@@ -155,7 +164,9 @@ void appendStringPart(Engine& e, std::string& out) {
   char c = text[e.loop.scriptPos];
   if (c == '$') {
     ++e.loop.scriptPos;
+    const char written = text[e.loop.scriptPos];
     int32_t number = readVariableNumber(e);
+    if (e.vars.reads != nullptr) [[unlikely]] noteRead(e, e.vars.reads->strings, number, written);
     if (e.loop.traceOn) [[unlikely]] traceStringRead(e, number, e.vars.strVars[number]);
     appendBounded(out, e.vars.strVars[number]);
     return;
@@ -247,7 +258,9 @@ int32_t readNumber(Engine& e) {
   char c = e.script.bytes()[e.loop.scriptPos];
   if (c == '%') {
     ++e.loop.scriptPos;
+    const char written = e.script.bytes()[e.loop.scriptPos];
     const int32_t number = readVariableNumber(e);
+    if (e.vars.reads != nullptr) [[unlikely]] noteRead(e, e.vars.reads->numbers, number, written);
     if (e.loop.traceOn) [[unlikely]] traceNumberRead(e, "数字変数%%%dへアクセス：値%d", number, e.vars.numVars[number]);
     return e.vars.numVars[number];
   }

@@ -27,6 +27,15 @@ struct ArrayRecord {
   std::vector<int32_t> data;                   // row-major, last index fastest
 };
 
+// Where the readers note the variables they read, for the script checker:
+// the statement offset of each variable's first read (-1: never read). A
+// variable named through another (%%1, $?0[1]) is not noted: its number is
+// not known before the game runs.
+struct VariableReads {
+  std::vector<int32_t> numbers = std::vector<int32_t>(kNumVariables, -1);
+  std::vector<int32_t> strings = std::vector<int32_t>(kNumVariables, -1);
+};
+
 struct Variables {
   int32_t numVars[kNumVariables] = {};
   std::string strVars[kNumVariables];
@@ -43,6 +52,7 @@ struct Variables {
   uint32_t timerBase = 0;                      // clock value of the last `resettimer`
   int32_t returnNumber = 0;                    // what `getret` reads: set by plug-ins and `lrclick`
   std::string returnText;
+  VariableReads* reads = nullptr;              // set while the checker walks a script; null when playing
 };
 
 struct Engine;

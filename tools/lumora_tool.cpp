@@ -1,4 +1,4 @@
-// lumora-tool: the authors' tools — archives and script scrambling.
+// lumora-tool: the authors' tools — archives, script scrambling and the script checker.
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +14,9 @@ const char* kUsage =
     "  lar pack DIR OUT.lar            build an archive from a folder\n"
     "  lar list FILE.lar               list an archive\n"
     "  lar extract FILE.lar DIR        unpack an archive\n"
-    "  demo-art DIR                    draw the demo's pictures into DIR\n";
+    "  demo-art DIR                    draw the demo's pictures into DIR\n"
+    "  check [--json] [--quiet] DIR    find the script's faults without running it\n"
+    "                                  (exit 0: no errors, 1: errors, 2: usage)\n";
 
 }  // namespace
 
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(argv[1], "scramble")) return scrambleToolMain(argc - 2, argv + 2, false);
   if (!std::strcmp(argv[1], "unscramble")) return scrambleToolMain(argc - 2, argv + 2, true);
   if (!std::strcmp(argv[1], "lar")) return larToolMain(argc - 2, argv + 2);
+  if (!std::strcmp(argv[1], "check")) return checkToolMain(argc - 2, argv + 2);
   if (!std::strcmp(argv[1], "demo-art")) return demoArtToolMain(argc - 2, argv + 2);
   std::fprintf(stderr, "lumora-tool: unknown command %s\n%s", argv[1], kUsage);
   return 2;
