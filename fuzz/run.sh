@@ -83,11 +83,13 @@ run_target() {
   cov=$(last_stat cov "$runlog")
   features=$(last_stat ft "$runlog")
   cpurate=$(echo "$runs $cpu" | awk '$1 ~ /^[0-9]+$/ && $2 + $3 > 0 { printf "%d", $1 / ($2 + $3); exit } { print "-" }')
-  # Inputs that reach new code join the kept corpus, fewest first.
+  # Inputs that reach new code join the kept corpus, fewest first. Only new
+  # edges count, not new hit counts of known ones: those fill the folder with
+  # near-copies (a ten-minute run kept six times as many).
   local added=0 before
   if compgen -G "$found/*" >/dev/null; then
     before=$(find "$corpus" -type f | wc -l)
-    (cd "$work/$t" && nice -n 19 "$build/$t" -merge=1 -close_fd_mask=3 "$corpus" "$found" >/dev/null 2>&1) || true
+    (cd "$work/$t" && nice -n 19 "$build/$t" -merge=1 -use_counters=0 -close_fd_mask=3 "$corpus" "$found" >/dev/null 2>&1) || true
     added=$(( $(find "$corpus" -type f | wc -l) - before ))
   fi
   # Every crash, leak, timeout or out-of-memory input is kept as a regression case.
