@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "archive/archive.h"
 #include "archive/file_commands.h"
+#include "engine/commands.h"
 #include "engine/flow_commands.h"
 #include "engine/labels.h"
 #include "engine/system_commands.h"
@@ -67,7 +68,10 @@ namespace {
 void bindEngine(Engine& e) {
   e.commands = &programCommands();
   setPluginEngine(&e);
-  e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
+  // A reset gives back a cleared cache of this size.
+  if (e.loop.dispatchCache.size() != size_t(kDispatchCacheSize)) {
+    e.loop.dispatchCache.assign(size_t(kDispatchCacheSize), DispatchCacheEntry{});
+  }
 }
 
 }  // namespace
@@ -105,8 +109,11 @@ KeptStorage takeStorage(EngineRecords& r) {
   KeptStorage k;
   for (size_t i = 0; i < 5; ++i) k.screens[i] = emptied(screenSurfaces(r.screen, i)->bitmap.pixels);
   k.textCoverage = emptied(r.screen.textCoverage);
-  k.labelSlots = emptied(r.engine.labels.slots);
-  k.dispatchCache = emptied(r.engine.loop.dispatchCache);
+  // These two keep their size, cleared: every lookup reads them at once.
+  clearLabelTable(r.engine.labels);
+  k.labelSlots = std::move(r.engine.labels.slots);
+  clearDispatchCache(r.engine);
+  k.dispatchCache = std::move(r.engine.loop.dispatchCache);
   return k;
 }
 

@@ -17,9 +17,10 @@ using EnginePtr = std::unique_ptr<Engine, EngineDeleter>;
 EnginePtr makeEngine();
 // Puts every record of `engine` back to its start value, as makeEngine left
 // it, at the same address: a run after the reset behaves as on a new engine,
-// so one engine can serve many short runs (the fuzz targets). Only the
-// storage of the screen buffers, the label hash and the dispatch cache is
-// kept, emptied. A transcript file the program opened is its own to close first.
+// so one engine can serve many short runs (the fuzz targets). Only storage
+// is kept: the screen buffers' (emptied), and the label hash and dispatch
+// cache at their size, cleared. A transcript file the program opened is its
+// own to close first.
 void resetEngine(EnginePtr& engine);
 // The table of every built-in command with the handlers of every subsystem.
 const CommandTable& programCommands();

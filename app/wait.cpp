@@ -50,9 +50,10 @@ bool endedBeforeTurn(const Engine& e, const WaitRequest& r, const WaitProgress& 
   return false;
 }
 
-// Sleeps one slice, never past the deadline.
-void sleepSlice(const WaitRequest& r) {
-  uint32_t slice = std::max<uint32_t>(r.sliceMs, 1);
+// Sleeps one slice, never past the deadline. A host whose runs nobody
+// watches may ask for longer turns: fewer of them for the same wait.
+void sleepSlice(const Engine& e, const WaitRequest& r) {
+  uint32_t slice = std::max<uint32_t>({r.sliceMs, e.policy.minWaitTurnMs, 1});
   if (r.reasons & kWaitTime) {
     int32_t left = int32_t(r.deadline - plat::nowMs());
     slice = std::min<uint32_t>(slice, uint32_t(std::max(left, 1)));
@@ -73,7 +74,7 @@ WaitEnd waitFor(Engine& e, const WaitRequest& r) {
   WaitEnd end = WaitEnd::Reset;
   while (!e.loop.resetPending) {
     if (endedBeforeTurn(e, r, p, end)) return end;
-    sleepSlice(r);
+    sleepSlice(e, r);
     pumpOneEvent(e);
     if (r.rightClickAction && e.input.rightClickCount != p.rightClicks) {
       p.rightClicks = e.input.rightClickCount;

@@ -89,6 +89,7 @@ struct RunPolicy {
   int64_t maxMs = -1;             // --max-ms: stop once the clock reaches this
   bool lenientAssets = false;     // a missing picture or sound is a warning, not an error
   bool instantText = false;       // every text speed draws a line at once (runs nobody watches: fuzzing)
+  uint32_t minWaitTurnMs = 0;     // every wait turn sleeps at least this long, deadlines still kept exactly (fuzzing)
 };
 
 struct Engine {

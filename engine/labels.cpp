@@ -63,15 +63,27 @@ size_t labelSlot(const LabelState& ls, std::string_view name) {
 
 }  // namespace
 
+static_assert((kLabelSlots & (kLabelSlots - 1)) == 0 && kLabelSlots >= 2 * size_t(kMaxLabels),
+              "the label hash is a power of two with room for every label at half load");
+
+void clearLabelTable(LabelState& ls) {
+  if (ls.slots.size() != kLabelSlots) {
+    ls.slots.assign(kLabelSlots, 0);
+  } else {
+    // Latest first: each label's probe run then still holds every label
+    // that was in the table before it, so the lookup finds its slot.
+    for (size_t i = ls.labels.size(); i-- > 0;) ls.slots[labelSlot(ls, ls.nameOf(ls.labels[i]))] = 0;
+  }
+  ls.labels.clear();
+  ls.names.clear();
+}
+
 // A '*' starts a label when only blanks stand between it and the start of its
 // line, or the end of a label just read on the same line ("*a *b" holds two).
 // Every other line is skipped whole, and the first NUL ends the scan.
 void buildLabelTable(Engine& e, std::vector<int32_t>* duplicates) {
   LabelState& ls = e.labels;
-  ls.labels.clear();
-  ls.names.clear();
-  // Room for every label at half load: the table never holds more than kMaxLabels.
-  ls.slots.assign(32768, 0);
+  clearLabelTable(ls);
   const char* text = e.script.bytes();
   int32_t pos = 0;
   int32_t lastLabelEnd = -1;

@@ -14,6 +14,7 @@ struct Engine;
 constexpr int32_t kMaxLabels = 10000;        // label table entries
 constexpr int32_t kMaxLabelLog = 10000;      // entries of a name log
 constexpr int32_t kMaxTokenLength = 254;     // command and label names
+constexpr size_t kLabelSlots = 32768;        // hash slots: every label at half load at most
 
 // A set of names looked up by string_view without a copy.
 struct NameHash {
@@ -52,6 +53,9 @@ struct LabelState {
 // a name already taken is a script error; when `duplicates` is given it is
 // noted there instead (the offset of its '*') and the first one is kept.
 void buildLabelTable(Engine& e, std::vector<int32_t>* duplicates = nullptr);
+// Empties the label table. The hash keeps its size and only the slots its
+// labels held are cleared, so a script of few labels costs few stores.
+void clearLabelTable(LabelState& ls);
 // Reads a label argument (`*name`, or a string value starting with '*') into
 // `out`, the name without '*', lower-cased.
 void readLabel(Engine& e, std::string& out);

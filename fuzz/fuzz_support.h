@@ -29,6 +29,7 @@ namespace fuzzkit {
 // second. The clock starts at 0 with each input.
 constexpr int64_t kStepBudget = 3000;
 constexpr int64_t kVirtualMsBudget = 20000;
+constexpr uint32_t kWaitTurnMs = 100;  // the shortest turn of a wait
 
 // The game and save folder of this process: empty at the start of every input.
 inline const std::string& gameFolder() {
@@ -72,6 +73,9 @@ inline Engine& freshEngine() {
   // Nobody watches a fuzz run: a character delay would only present the same
   // frame again, so text is drawn a line at a time.
   engine->policy.instantText = true;
+  // Waits turn in long slices, their deadlines still exact: a wait of
+  // seconds is a few turns instead of hundreds.
+  engine->policy.minWaitTurnMs = kWaitTurnMs;
   return *engine;
 }
 

@@ -7,7 +7,8 @@
 # dictionary of every command name and the script's tags. At the end a table
 # gives, per target: inputs run, inputs a second (of wall time and of processor
 # time), coverage, crashes.
-# JOBS (default 1) is the build's parallelism; runs are always one process.
+# JOBS (default 1) is the build's parallelism; PARALLEL (default 1) how many
+# targets run at once, each one process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -53,51 +54,74 @@ is_script_target() {
 last_stat() { grep -o "$1: *[0-9]*" "$2" | tail -1 | grep -o '[0-9]*$' || echo -; }
 final_stat() { grep -o "stat::$1: *[0-9]*" "$2" | tail -1 | grep -o '[0-9]*$' || echo -; }
 
-results=()
-status=0
-for t in "${targets[@]}"; do
-  corpus=$root/fuzz/corpus/$t
-  found=$work/$t/new
-  artifacts=$work/$t/artifacts
+# Runs one target and writes its line of the table to $work/<target>/result.
+run_target() {
+  local t=$1
+  local corpus=$root/fuzz/corpus/$t
+  local found=$work/$t/new
+  local artifacts=$work/$t/artifacts
   rm -rf "${work:?}/$t"
   mkdir -p "$corpus" "$found" "$artifacts"
   # No leak check between inputs: the engine keeps its storage from one input
   # to the next, so libFuzzer would rerun many inputs looking for a leak that
   # the exit check of the replays (./test.sh) finds anyway (fuzz/README.md).
-  args=(-max_total_time="$seconds" -jobs=1 -workers=1 -print_final_stats=1 -close_fd_mask=3
-        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -detect_leaks=0)
+  local args=(-max_total_time="$seconds" -jobs=1 -workers=1 -print_final_stats=1 -close_fd_mask=3
+              -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -detect_leaks=0)
   if is_script_target "$t"; then args+=(-dict="$dict"); fi
   echo "fuzz/run.sh: $t for $seconds s" >&2
   # With -jobs the run goes to fuzz-0.log in the working folder. The processor
   # time it took (user + system, the child included) gives a rate that a busy
   # shared machine does not lower.
+  local cpu
   cpu=$( { TIMEFORMAT='%3U %3S'; time (cd "$work/$t" && nice -n 19 "$build/$t" "${args[@]}" "$found" "$corpus" \
            >/dev/null 2>&1); } 2>&1 ) || true
-  runlog=$work/$t/fuzz-0.log
+  local runlog=$work/$t/fuzz-0.log
   [ -f "$runlog" ] || runlog=/dev/null
+  local runs rate cov features cpurate
   runs=$(final_stat number_of_executed_units "$runlog")
   rate=$(final_stat average_exec_per_sec "$runlog")
   cov=$(last_stat cov "$runlog")
   features=$(last_stat ft "$runlog")
   cpurate=$(echo "$runs $cpu" | awk '$1 ~ /^[0-9]+$/ && $2 + $3 > 0 { printf "%d", $1 / ($2 + $3); exit } { print "-" }')
-  # Inputs that reach new code join the kept corpus, fewest first.
-  added=0
+  # Inputs that reach new code join the kept corpus, fewest first. Only new
+  # edges count, not new hit counts of known ones: those fill the folder with
+  # near-copies (a ten-minute run kept six times as many).
+  local added=0 before
   if compgen -G "$found/*" >/dev/null; then
     before=$(find "$corpus" -type f | wc -l)
-    (cd "$work/$t" && nice -n 19 "$build/$t" -merge=1 -close_fd_mask=3 "$corpus" "$found" >/dev/null 2>&1) || true
+    (cd "$work/$t" && nice -n 19 "$build/$t" -merge=1 -use_counters=0 -close_fd_mask=3 "$corpus" "$found" >/dev/null 2>&1) || true
     added=$(( $(find "$corpus" -type f | wc -l) - before ))
   fi
   # Every crash, leak, timeout or out-of-memory input is kept as a regression case.
-  crashes=0
+  local crashes=0 f
   for f in "$artifacts"/*; do
     [ -f "$f" ] || continue
     cp "$f" "$corpus/$(basename "$f")"
     echo "fuzz/run.sh: $t: kept $(basename "$f") (see $runlog)" >&2
     crashes=$((crashes + 1))
-    status=1
   done
-  results+=("$(printf '%-16s %12s %10s %12s %8s %8s %7s %8s' "$t" "$runs" "$rate" "$cpurate" "$cov" "$features" "$added" \
-                     "$crashes")")
+  printf '%-16s %12s %10s %12s %8s %8s %7s %8s\n' "$t" "$runs" "$rate" "$cpurate" "$cov" "$features" "$added" \
+         "$crashes" >"$work/$t/result"
+}
+
+# PARALLEL targets run at once (default 1), each one process.
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "${PARALLEL:-1}" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+wait
+
+status=0
+results=()
+for t in "${targets[@]}"; do
+  results+=("$(cat "$work/$t/result" 2>/dev/null || printf '%-16s (no result)' "$t")")
+  crashes=$(awk '{ print $8 }' "$work/$t/result" 2>/dev/null || echo 1)
+  [ "$crashes" = 0 ] || status=1
 done
 
 printf '%-16s %12s %10s %12s %8s %8s %7s %8s\n' target inputs inputs/s inputs/cpu-s cov features kept crashes

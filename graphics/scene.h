@@ -1,6 +1,7 @@
 // Scene composition: background, standing characters, sprites and the text
 // window composed into sceneSurface over the dirty rectangle.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ struct BgAlias {
 
 // Engine state of the composed scene.
 struct SceneState {
-  std::vector<SpriteSlot> sprites = std::vector<SpriteSlot>(kMaxSprites);
+  // In place rather than on the heap: the table is made again at every
+  // start-up cycle, and fresh memory for it cost more than a short run.
+  std::array<SpriteSlot, kMaxSprites> sprites;
   PluginLayers plugins;         // `setlayer`: drawn where their "*n" sprites are
   Character characters[kCharacterCount];
   std::string bgTag;            // argument of the last `bg` (CP932): colour, black, white or image tag

@@ -41,7 +41,8 @@ Seen runScript(Engine& e, const std::string& scriptUtf8) {
 
 // Declares, sets and shows what the runs before it may have left behind:
 // aliases and arrays (declared twice is an error), a numeric limit, global
-// variables, the label and file logs, skip mode, a sprite, a text page.
+// variables, the label and file logs, the label table, skip mode, a sprite,
+// a text page.
 const char* const kObserver =
     "*define\n"
     "numalias n,3\nstralias s,\"obs\"\ndim ?1[2]\n"
@@ -51,9 +52,18 @@ const char* const kObserver =
     "if fchk \"a.bmp\" mov %2,1\n"
     "mov %10,99\nmov %3,%300\nmov $4,$300\n"
     "isskip %5\n"
+    "labelexist %6,*changed\nlabelexist %7,*start\n"
     "lsp 7,\"a.bmp\",30,40\nprint 1\n"
     "見えるもの@\n"
     "end\n";
+
+// A script of `count` labels besides its own, which fill much of the label
+// hash: a slot the reset left behind would be met by the next run's labels.
+std::string manyLabels(int count) {
+  std::string s = "*define\ngame\n*start\n*changed\n";
+  for (int i = 0; i < count; ++i) s += "*l" + std::to_string(i) + "\n";
+  return s + "mov %300,10\nend\n";
+}
 
 }  // namespace
 
@@ -71,6 +81,7 @@ TEST(EngineReset, ARunAfterTheResetIsLikeTheFirstRunOfANewEngine) {
        "*define\ndim ?1[9]\ngame\n*start\n*changed\nmov %300,8\nlsp 9,\"a.bmp\",5,5\nprint 1\n途中まで@\nxyz\n"},
       {"runs out of steps in a loop", "*define\ngame\n*start\n*changed\n*loop\ninc %300\ngoto *loop\n"},
       {"runs the start-up cycle again", "*define\ncaption \"one\"\ngame\n*start\n*changed\nmov %300,9\ndefinereset\n"},
+      {"fills the label table", manyLabels(600)},
   };
   TempGame game;
   writePicture(game.path("a.bmp"), 16, 8, [](int32_t x, int32_t y) { return uint32_t(x * 16 + y * 4096); });
@@ -98,4 +109,24 @@ TEST(EngineReset, ReportsOfHandedInBytesNameFile0) {
   InProcessGame run(game);
   Seen seen = runScript(run.e(), "*define\ngame\n*start\nmov %0,1\nxyz\n");
   EXPECT_NE(seen.end.find("\n\n0.txt line:5\n"), std::string::npos) << seen.end;
+}
+
+// A host whose runs nobody watches may make every wait turn longer: fewer
+// turns, and every wait still ends at its deadline.
+TEST(EngineReset, LongWaitTurnsKeepEveryDeadline) {
+  const std::string script =
+      "*define\ngame\n*start\nresettimer\nwait 333\ngettimer %1\ndelay 47\ngettimer %2\n"
+      "waittimer 1001\ngettimer %3\nend\n";
+  TempGame game;
+  InProcessGame first(game);
+  const Seen expected = runScript(first.e(), script);
+  ASSERT_EQ(expected.end, "exit 0");
+  ASSERT_NE(expected.dump.find("\"1\": 333, \"2\": 380, \"3\": 1001"), std::string::npos) << expected.dump;
+  std::string error;
+  ASSERT_TRUE(plat::beginRun(error)) << error;
+  EnginePtr e = makeEngine();
+  e->policy.minWaitTurnMs = 100;
+  const Seen seen = runScript(*e, script);
+  EXPECT_EQ(seen.end, expected.end);
+  EXPECT_EQ(seen.dump, expected.dump);
 }
