@@ -103,7 +103,7 @@ void buildLabelTable(Engine& e) {
 
 void readLabel(Engine& e, std::string& out) {
   char c = skipSpaces(e);
-  if (c == '"' || c == '$') {
+  if (isStringStart(c)) {
     std::string value;
     readString(e, value);
     if (value.empty() || value[0] != '*') {

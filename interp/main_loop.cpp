@@ -77,6 +77,40 @@ void appendFullWidthNumber(std::string& out, int32_t value) {
   }
 }
 
+// In single-byte text `$`, `%` and `?` name a variable only before a digit
+// or a numeric alias: otherwise they are the prose's own punctuation
+// ("Why?", "50%").
+bool isPunctuationInProse(const Engine& e, int32_t p) {
+  const char* text = e.script.bytes();
+  char c = text[p];
+  if (c != '$' && c != '%' && c != '?') return false;
+  auto isNameByte = [](char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_'; };
+  std::string name;
+  for (int32_t q = p + 1; isNameByte(text[q]) && name.size() <= size_t(kMaxTokenLength); ++q)
+    name += char(text[q] >= 'A' && text[q] <= 'Z' ? text[q] + ('a' - 'A') : text[q]);
+  if (!name.empty() && name[0] >= '0' && name[0] <= '9') return false;
+  return !e.vars.numAliasIndex.count(name);
+}
+
+// The readers step over the blanks after a value; single-byte text keeps
+// them, for they part the words.
+void keepBlanksAfterValue(const Engine& e, int32_t start, std::string& line) {
+  const char* text = e.script.bytes();
+  int32_t end = e.loop.scriptPos;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  line.append(text + end, size_t(e.loop.scriptPos - end));
+}
+
+// A number in a display line: full-width digits, or ASCII ones in
+// single-byte text.
+void appendNumber(std::string& out, int32_t value, bool singleByte) {
+  if (singleByte) {
+    out += std::to_string(value);
+    return;
+  }
+  appendFullWidthNumber(out, value);
+}
+
 }  // namespace
 
 void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources) {
@@ -86,6 +120,16 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
   line.clear();
   sources.clear();
   bool literal = false, cut = false;
+  // A display line begins in the game's mode; one that begins with a
+  // backquote is single-byte text. A line cut by a text-gosub wait goes on
+  // in the mode it stopped in.
+  bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
+  if (atLineStart) e.text.singleByteLine = e.text.singleByteGame;
+  if (atLineStart && text[L.scriptPos] == '`') {
+    e.text.singleByteLine = 1;
+    ++L.scriptPos;
+  }
+  bool singleByte = e.text.singleByteLine != 0;
   int32_t lineStart = L.scriptPos;
   // Where the script line holding an open `{` ended: a brace never closed
   // is reported there, not at the end of the script.
@@ -106,6 +150,10 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
       line += char(c);
       line += text[L.scriptPos + 1];
       L.scriptPos += 2;
+    } else if (c == '`') {
+      line += char(c);
+      ++L.scriptPos;
+      singleByte = !singleByte;
     } else if (c == '{' || c == '}') {
       line += char(c);
       ++L.scriptPos;
@@ -115,12 +163,19 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
       ++L.scriptPos;
       sources.push_back(L.scriptPos);
       break;
+    } else if (singleByte && isPunctuationInProse(e, L.scriptPos)) {
+      line += char(c);
+      ++L.scriptPos;
     } else if (c == '$') {
+      int32_t start = L.scriptPos;
       std::string value;
       readString(e, value);
       line += value;
+      if (singleByte) keepBlanksAfterValue(e, start, line);
     } else if ((c == '%' || c == '?') && !(L.scriptPos - lineStart >= 2 && text[L.scriptPos - 2] == '!')) {
-      appendFullWidthNumber(line, readNumber(e));
+      int32_t start = L.scriptPos;
+      appendNumber(line, readNumber(e), singleByte);
+      if (singleByte) keepBlanksAfterValue(e, start, line);
     } else {
       line += char(c);
       ++L.scriptPos;

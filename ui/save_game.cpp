@@ -495,6 +495,7 @@ std::string loadSaveData(Engine& e, const uint8_t* data, size_t size, int32_t sl
   b.pages.clear();
   b.tags.clear();
   b.current.clear();
+  b.singleByteOpen = 0;
   SaveStream s;
   SceneCells cells;
   startReading(s, data, size, true);
