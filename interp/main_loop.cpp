@@ -121,11 +121,12 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
   sources.clear();
   bool literal = false, cut = false;
   // A display line begins in the game's mode; one that begins with a
-  // backquote is single-byte text. A line cut by a text-gosub wait goes on
-  // in the mode it stopped in.
+  // backquote, or with `>` (story text, which lets prose begin with a
+  // letter), is single-byte text, and the mark is not shown. A line cut by
+  // a text-gosub wait goes on in the mode it stopped in.
   bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
   if (atLineStart) e.text.singleByteLine = e.text.singleByteGame;
-  if (atLineStart && text[L.scriptPos] == '`') {
+  if (atLineStart && (text[L.scriptPos] == '`' || text[L.scriptPos] == '>')) {
     e.text.singleByteLine = 1;
     ++L.scriptPos;
   }

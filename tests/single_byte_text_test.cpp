@@ -1,6 +1,7 @@
 // Tests of single-byte text (Latin letters in half cells, words kept whole
 // at line ends): the text window, backquoted strings in choices and menus,
-// the backlog, getlog and the transcript, bad bytes, and golden frames.
+// the backlog, getlog and the transcript, bad bytes, golden frames, and the
+// `english` / `language english` switch with its `>` story lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -191,6 +192,79 @@ TEST(SingleByteTextGolden, BacklogViewerWrapsAsTheWindowDid) {
                                                   [](Engine& e) { EXPECT_EQ(e.text.lookback.page, 1); });
   testkit::GoldenTable("single_byte").check("backlog-viewer", viewer);
   EXPECT_TRUE(window.pixels == viewer.pixels) << "the viewer broke the lines elsewhere";
+}
+
+// ---- the english switch
+
+const char kStoryWindow[] = "setwindow 8,8,12,8,20,20,2,6,0,1,1,#808080,0,0,319,239\n";
+const char kStory[] =
+    ">[Female]\n"
+    ">In a dimly lit room, a man and a woman sit close together on a sofa. /\n"
+    ">\"Ah... what a thing to happen.\"\n"
+    "「あいう」 ends it.\n@";
+
+testkit::Frame storyFrame(const std::string& define) {
+  TempGame game;
+  game.write("0.txt", ";mode320\n*define\n" + define + "\ngame\n*start\nbg \"#203040\",1\n" + kStoryWindow + kStory + "\nend\n");
+  return testkit::frameWithInput(game, "wait 5000\n", 3000);
+}
+
+// `english` in the define block: `>` lines are story text, wrapped at words;
+// a line of prose may begin with a letter; `language english` is the same.
+TEST(SingleByteTextGolden, EnglishGameAndLanguageEnglish) {
+  testkit::Frame english = storyFrame("english");
+  testkit::GoldenTable("single_byte").check("english-game", english);
+  EXPECT_TRUE(storyFrame("language english").pixels == english.pixels);
+  EXPECT_TRUE(storyFrame("language \"English\"").pixels == english.pixels);
+}
+
+// Without `english` a `>` line is single-byte story text all the same
+// (eleven half cells: five cells and a half), and other lines stay
+// two-byte text (a lone letter takes a cell).
+TEST(SingleByteTextGame, StoryLinesWithoutEnglish) {
+  TempGame game;
+  RunResult r = play(game, "", ">a b c d e f/\n", {"--auto"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.state["text"]["page"], "a b c d e f");
+  EXPECT_EQ(r.state["text"]["column"], 5);
+  EXPECT_EQ(r.state["text"]["singleByte"], 0);
+  r = play(game, "", "あa b c d e f/\n", {"--auto"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.state["text"]["column"], 7);
+}
+
+// The switch: its notices, its place, and its survival in a saved game.
+TEST(SingleByteTextGame, EnglishSwitchReportsAndSaves) {
+  const testkit::ReportRow rows[] = {
+      {"english takes no arguments: what follows is a display line", "english 1\ngame\n*start\n", "定義ブロックエラー",
+       "*defineブロックには、表示文はおけません。"},
+  };
+  for (const auto& row : rows) {
+    TempGame game(std::string(";mode640\n*define\n") + row.script + "end\n");
+    RunResult r = testkit::runGame(game);
+    EXPECT_EQ(r.title, row.title) << row.name;
+    EXPECT_EQ(r.message, row.message) << row.name;
+  }
+  TempGame game;
+  RunResult other = play(game, "language french\nlanguage", "", {});
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(other.state["text"]["singleByte"], 0);
+  EXPECT_NE(other.err.find("language \"french\""), std::string::npos) << other.err;
+  EXPECT_NE(other.err.find("language \"\""), std::string::npos) << other.err;
+
+  const std::string body =
+      "savefileexist %20,1\n"
+      "if %20 == 1 loadgosub *loaded : loadgame 1\n"
+      "english\n`A page.\\\nsavegame 1\nend\n"
+      "*loaded\nend";
+  RunResult saved = play(game, "", body, {"--auto"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(saved.err.find("english belongs in the define block"), std::string::npos) << saved.err;
+  EXPECT_EQ(saved.state["text"]["singleByte"], 1);
+  RunResult loaded = play(game, "", body, {"--auto"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.err.find("english belongs"), std::string::npos) << "the loaded game did not run `english`";
+  EXPECT_EQ(loaded.state["text"]["singleByte"], 1) << "the switch came back from the file";
 }
 
 }  // namespace

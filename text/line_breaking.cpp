@@ -3,6 +3,7 @@
 // end a line, the indent of wrapped lines, and the commands that set them
 // and the ruby layout.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/engine.h"
@@ -219,3 +220,35 @@ void cmdRubyon(Engine& e) {
 void cmdRubyoff(Engine& e) { e.text.ruby.rubyOn = 0; }
 
 void cmdZenkakko(Engine& e) { e.loop.bracketTagsOn = 1; }
+
+namespace {
+
+// Every display line from now on is single-byte text. It belongs in the
+// define block; later it still takes effect, with a notice.
+void startSingleByteGame(Engine& e, const char* command) {
+  if (e.loop.runMode == RunMode::Game)
+    std::fprintf(stderr, "lumora: %s belongs in the define block; display lines are single-byte text from here on\n",
+                 command);
+  e.text.singleByteGame = 1;
+  e.text.singleByteLine = 1;
+}
+
+}  // namespace
+
+// english: no arguments, like the other switches of the define block.
+void cmdEnglish(Engine& e) { startSingleByteGame(e, "english"); }
+
+// language english (a word or a string): the same as `english`; any other
+// language is accepted and ignored.
+void cmdLanguage(Engine& e) {
+  std::string word;
+  if (isStringStart(skipSpaces(e))) readString(e, word);
+  else readToken(e, word);
+  std::transform(word.begin(), word.end(), word.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+  if (word == "english") {
+    startSingleByteGame(e, "language english");
+    return;
+  }
+  std::fprintf(stderr, "lumora: language \"%s\" is not one this runtime lays out; the command is ignored\n",
+               plat::cp932ToUtf8(word).c_str());
+}

@@ -279,7 +279,8 @@ void appendTextJson(const Engine& e, std::string& json) {
           ", \"line\": " + std::to_string(t.window.line) + ", \"windowVisible\": " + std::to_string(e.scene.window.windowVisible) +
           ", \"speed\": " + std::to_string(t.window.speed) + ", \"skipMode\": " + std::to_string(e.input.skipMode) +
           ", \"autoMode\": " + std::to_string(e.input.autoMode) + ", \"vertical\": " + std::to_string(t.vertical) +
-          ", \"textColour\": " + std::to_string(t.textColour) + ",\n    \"textButtons\": [";
+          ", \"textColour\": " + std::to_string(t.textColour) + ", \"singleByte\": " + std::to_string(t.singleByteGame) +
+          ",\n    \"textButtons\": [";
   for (size_t i = 0; i < t.textButtons.size(); ++i) {
     const TextButton& b = t.textButtons[i];
     json += (i ? ", " : "") + std::string("{\"number\": ") + std::to_string(b.number) +
