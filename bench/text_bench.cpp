@@ -35,8 +35,10 @@ EnginePtr textEngine() {
   startTextCycle(*e);
   e->text.window.speed = 0;
   // The full pages fill every cell: a mark kept off a line start would
-  // push the last character past the page.
+  // push the last character past the page. The break after the last cell
+  // needs a line to go to, so the window has one more than the page fills.
   e->text.kinsoku.kinsokuOff = 1;
+  e->text.window.rows = kRows + 1;
   e->scene.window.windowVisible = 1;
   return e;
 }
