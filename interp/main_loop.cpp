@@ -77,6 +77,27 @@ void appendFullWidthNumber(std::string& out, int32_t value) {
   }
 }
 
+// A backquote or `>` at the start of a display line makes it single-byte text.
+bool opensSingleByteLine(char c) { return c == '`' || c == '>'; }
+
+// Whether the display line holding `pos` is in single-byte text just before
+// it: its start, and every backquote since (none is a two-byte character's
+// second byte). Worked out from the script, so no routine that ran while the
+// line waited can lose it.
+int32_t singleByteBefore(const Engine& e, int32_t pos) {
+  const char* text = e.script.bytes();
+  int32_t q = pos;
+  while (q > 0 && text[q - 1] != '\n') --q;
+  bool single = e.text.singleByteGame != 0;
+  if (opensSingleByteLine(text[q])) single = true, ++q;
+  while (q < pos) {
+    unsigned char c = (unsigned char)text[q];
+    if (c == '`') single = !single;
+    q += isLeadByte(c) && q + 1 < pos ? 2 : 1;
+  }
+  return single ? 1 : 0;
+}
+
 // In single-byte text `$`, `%` and `?` name a variable only before a digit
 // or a numeric alias: otherwise they are the prose's own punctuation
 // ("Why?", "50%").
@@ -122,13 +143,19 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
   bool literal = false, cut = false;
   // A display line begins in the game's mode; one that begins with a
   // backquote, or with `>` (story text, which lets prose begin with a
-  // letter), is single-byte text, and the mark is not shown. A line cut by
-  // a text-gosub wait goes on in the mode it stopped in.
+  // letter), is single-byte text, and the mark is not shown. A line a wait
+  // cut (text-gosub, right-click routine) goes on in the mode it stopped in.
   bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
-  if (atLineStart) e.text.singleByteLine = e.text.singleByteGame;
-  if (atLineStart && (text[L.scriptPos] == '`' || text[L.scriptPos] == '>')) {
+  e.text.singleByteLine = atLineStart ? e.text.singleByteGame : singleByteBefore(e, L.scriptPos);
+  if (atLineStart && opensSingleByteLine(text[L.scriptPos])) {
     e.text.singleByteLine = 1;
     ++L.scriptPos;
+  }
+  if (!atLineStart && e.text.singleByteLine) {
+    // The blanks the main loop stepped over after the wait mark part words.
+    int32_t q = L.scriptPos;
+    while (q > 0 && (text[q - 1] == ' ' || text[q - 1] == '\t')) --q;
+    if (q > 0 && (text[q - 1] == '@' || text[q - 1] == '\\')) L.scriptPos = q;
   }
   bool singleByte = e.text.singleByteLine != 0;
   int32_t lineStart = L.scriptPos;
@@ -335,6 +362,21 @@ void runDisplayLine(Engine& e, RunMode mode, std::string& line, std::vector<int3
 
 bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
+// A display line of single-byte text cut by a wait that ran a routine
+// (`textgosub`) goes on after the wait mark with its words: "`Hello@ world"
+// resumes at "world", which is text, not a command.
+bool resumesSingleByteText(const Engine& e) {
+  const char* text = e.script.bytes();
+  int32_t q = e.loop.scriptPos;
+  while (q > 0 && (text[q - 1] == ' ' || text[q - 1] == '\t')) --q;
+  if (q == 0 || (text[q - 1] != '@' && text[q - 1] != '\\')) return false;
+  int32_t start = q;
+  while (start > 0 && text[start - 1] != '\n') --start;
+  while (text[start] == ' ' || text[start] == '\t') ++start;
+  unsigned char first = (unsigned char)text[start];
+  return !isNameStart(first) && first != '*' && first != ';' && singleByteBefore(e, e.loop.scriptPos);
+}
+
 }  // namespace
 
 void runMainLoop(Engine& e, RunMode mode) {
@@ -374,7 +416,7 @@ void runMainLoop(Engine& e, RunMode mode) {
       // A long stretch of statements without a wait must not freeze a movie playing on.
       movieUpkeep(e);
     }
-    if (!isNameStart(c)) {
+    if (!isNameStart(c) || (e.text.textGosubOn && resumesSingleByteText(e))) {
       runDisplayLine(e, mode, line, lineSources, tagJustRan);
       continue;
     }

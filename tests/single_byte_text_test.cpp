@@ -134,6 +134,17 @@ TEST(SingleByteTextGame, BacklogGetlogAndTranscriptKeepThePlainText) {
   EXPECT_EQ(game.read("t.txt"), english + "\n\n" + second + "\n\n");
 }
 
+// A line cut by a wait that ran a routine goes on in the mode it stopped in:
+// eleven half cells are five cells and a half (two-byte text would pair the
+// letters into cells after the routine).
+TEST(SingleByteTextGame, LineCutByATextGosubWaitKeepsItsMode) {
+  TempGame game;
+  RunResult r = play(game, "", "textgosub *hook\n`Hello@ world/\nend\n*hook\nmov $1,`x y`\ntexec\nreturn", {"--auto"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.state["text"]["page"], "Hello world");
+  EXPECT_EQ(r.state["text"]["column"], 5);
+}
+
 // Backquoted string arguments: choices and menu items draw without marks,
 // and the transcript and the dump show them plainly.
 TEST(SingleByteTextGame, BackquotedChoicesAndMenuItems) {

@@ -1072,13 +1072,12 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode, std::span<cons
   run.instant = isInstant(e);
   while (run.p < line.size()) {
     if (step(e, run) == Step::Stop) {
-      // A line cut by a text-gosub wait goes on in the mode it stopped in;
-      // single-byte text set by backquotes ends with the display line.
-      t.singleByteLine = run.joinsNext ? t.singleByteGame : run.singleByte;
+      t.singleByteLine = t.singleByteGame;
       showPending(e, run);
       return;
     }
   }
+  // Single-byte text set by backquotes ends with the display line.
   t.singleByteLine = t.singleByteGame;
   if (run.openButton != -1) buttonCloseTag(e, run);
   if (!run.noNewlineAtEnd && lineStarted(t.window)) newLine(e);

@@ -113,7 +113,7 @@ struct TextState {
   std::string defaultFace, selectedFace, activeFace;  // CP932
   ReadingSettings reading;       // the player's speed and reading choices
   int32_t singleByteGame = 0;    // every display line is single-byte text
-  int32_t singleByteLine = 0;    // the display line being shown is in single-byte text (a line a text-gosub wait cut goes on in it)
+  int32_t singleByteLine = 0;    // the display line being gathered and shown begins in single-byte text
   std::FILE* transcript = nullptr;  // --transcript: the story as the player reads it
   std::string transcriptLine;    // characters drawn since the transcript's last line end (CP932)
   bool transcriptPageUsed = false;  // the transcript's current page has a line
