@@ -256,7 +256,7 @@ enum class CsvValueKind { Number, Text, Bad };
 CsvValueKind csvValueKind(Engine& e) {
   unsigned char c = (unsigned char)skipSpaces(e);
   if (c == '%' || c == '+' || c == '-' || (c >= '0' && c <= '9')) return CsvValueKind::Number;
-  if (c == '"' || c == '$') return CsvValueKind::Text;
+  if (isStringStart(char(c))) return CsvValueKind::Text;
   int32_t start = e.loop.scriptPos;
   std::string word;
   readToken(e, word);

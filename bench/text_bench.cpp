@@ -1,6 +1,7 @@
 // Text output: a full page of 23 x 16 Japanese characters typeset at speed 0
-// (glyphs from our cache after the first page), beside recomposing the same
-// window area without text, so their ratio can be read from one run.
+// (glyphs from our cache after the first page), a page of English prose in
+// half cells, and recomposing the same window area without text, so their
+// ratios can be read from one run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,8 +35,10 @@ EnginePtr textEngine() {
   startTextCycle(*e);
   e->text.window.speed = 0;
   // The full pages fill every cell: a mark kept off a line start would
-  // push the last character past the page.
+  // push the last character past the page. The break after the last cell
+  // needs a line to go to, so the window has one more than the page fills.
   e->text.kinsoku.kinsokuOff = 1;
+  e->text.window.rows = kRows + 1;
   e->scene.window.windowVisible = 1;
   return e;
 }
@@ -80,6 +83,26 @@ void BM_TypesetFullPageOneLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
 BENCHMARK(BM_TypesetFullPageOneLine)->Unit(benchmark::kMicrosecond);
+
+// A page of English prose as one single-byte display line: letters in half
+// cells, words wrapped whole by the look-ahead, blanks at wraps dropped;
+// read per character beside the Japanese page above.
+constexpr int32_t kEnglishSentences = 9;
+
+std::string englishPage() {
+  const std::string sentence = "In a dimly lit room, a man and a woman sit close together on a sofa. ";
+  std::string page = "`";
+  for (int32_t i = 0; i < kEnglishSentences; ++i) page += sentence;
+  return page + "\\";
+}
+
+void BM_TypesetEnglishPageOneLine(benchmark::State& state) {
+  auto e = textEngine();
+  std::string page = englishPage();
+  for (auto _ : state) showTextLine(*e, page, 0);
+  state.SetItemsProcessed(state.iterations() * int64_t(page.size() - 2));
+}
+BENCHMARK(BM_TypesetEnglishPageOneLine)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same window area recomposed (scene, window tint and text
 // passes) with an empty page.

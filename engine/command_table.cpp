@@ -36,6 +36,8 @@ const char* const kCommandNames[] = {
     "erasetextbtn",
     // line breaking
     "rubyoff", "rubyon", "zenkakko", "addkinsoku", "setkinsoku", "kinsoku", "indent",
+    // single-byte text
+    "english", "language",
     // click waits, traps, cursors
     "mousecursor", "lr_trap", "r_trap", "lr_trap2", "trap2", "timertrap", "trap", "setcursor",
     "abssetcursor", "spwait", "movemousecursor", "click", "lrclick", "clickclear", "lr_trap_value",

@@ -170,7 +170,7 @@ bool readLogCondition(Engine& e) {
 bool readCondition(Engine& e) {
   char c = skipSpaces(e);
   if (c == 'f' || c == 'F' || c == 'l' || c == 'L') return readLogCondition(e);
-  if (c == '"' || c == '$') {
+  if (isStringStart(c)) {
     std::string left, right;
     readString(e, left);
     CompareOp op = readCompareOperator(e);

@@ -120,7 +120,7 @@ void buildLabelTable(Engine& e, std::vector<int32_t>* duplicates) {
 
 void readLabel(Engine& e, std::string& out) {
   char c = skipSpaces(e);
-  if (c == '"' || c == '$') {
+  if (isStringStart(c)) {
     std::string value;
     readString(e, value);
     if (value.empty() || value[0] != '*') {

@@ -123,12 +123,14 @@ void appendBounded(std::string& out, std::string_view value) {
 
 void appendStringPart(Engine& e, std::string& out);
 
-// A quoted literal: the bytes up to the closing quote, no escapes.
-void appendQuoted(Engine& e, std::string& out) {
+// A quoted literal: the bytes up to the closing quote (`"` or a backquote),
+// no escapes. A backquote can be the second byte of a two-byte character, so
+// that literal steps over whole characters; a `"` never can.
+void appendQuoted(Engine& e, std::string& out, char quote) {
   const char* text = e.script.bytes();
   int32_t start = e.loop.scriptPos + 1;
   int32_t pos = start;
-  while (text[pos] != '"') {
+  while (text[pos] != quote) {
     if (text[pos] == '\n' || text[pos] == '\0') {
       e.loop.scriptPos = pos;
       reportError(e, "構文エラー", "文字列中に改行が有ります。");
@@ -138,7 +140,9 @@ void appendQuoted(Engine& e, std::string& out) {
       std::string shown(text + start, size_t(pos - start));
       reportErrorf(e, "構文エラー", "文字列が長すぎます。:%s", shown.c_str());
     }
-    ++pos;
+    bool wholeCharacter = quote == '`' && isLeadByte((unsigned char)text[pos]) && text[pos + 1] != '\n' &&
+                          text[pos + 1] != '\0';
+    pos += wholeCharacter ? 2 : 1;
   }
   appendBounded(out, std::string_view(text + start, size_t(pos - start)));
   e.loop.scriptPos = pos + 1;
@@ -171,8 +175,13 @@ void appendStringPart(Engine& e, std::string& out) {
     appendBounded(out, e.vars.strVars[number]);
     return;
   }
-  if (c == '"') {
-    appendQuoted(e, out);
+  if (c == '"' || c == '`') {
+    // A backquoted part read for display text keeps its quotes: they switch
+    // the single-byte layout on and off where the text is drawn.
+    bool marked = c == '`' && e.vars.keepBackquotes;
+    if (marked) out += '`';
+    appendQuoted(e, out, c);
+    if (marked) appendBounded(out, "`");
     return;
   }
   if (c == '(') {
@@ -284,6 +293,15 @@ int32_t readVariableNumber(Engine& e) {
   }
   skipBlanksAt(e);
   return number;
+}
+
+bool isStringStart(char c) { return c == '"' || c == '`' || c == '$'; }
+
+void readDisplayString(Engine& e, std::string& out) {
+  bool before = e.vars.keepBackquotes;
+  e.vars.keepBackquotes = true;
+  readString(e, out);
+  e.vars.keepBackquotes = before;
 }
 
 void readStringPart(Engine& e, std::string& out) {

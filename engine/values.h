@@ -47,6 +47,7 @@ struct Variables {
   std::unordered_map<std::string, int32_t> strAliasIndex;
   std::vector<ArrayRecord> arrays;             // declaration order
   int32_t readerDepth = 0;                     // nesting of the readers (bounds recursion)
+  bool keepBackquotes = false;                 // readDisplayString: backquoted parts keep their quotes
   int32_t globalBorder = 200;                  // the first global variable (the script's header)
   uint32_t randomState = 1;                    // the `rnd` generator
   uint32_t timerBase = 0;                      // clock value of the last `resettimer`
@@ -73,6 +74,11 @@ int32_t readNumber(Engine& e);
 int32_t readVariableNumber(Engine& e);
 // Reads a string value with '+' concatenation into `out`.
 void readString(Engine& e, std::string& out);
+// readString for text that will be drawn (choices, menu items): a part in
+// backquotes keeps them, so the drawing lays it out as single-byte text.
+void readDisplayString(Engine& e, std::string& out);
+// Whether `c` begins a string value: a quoted literal or a string variable.
+bool isStringStart(char c);
 // One operand of readString, without concatenation.
 void readStringPart(Engine& e, std::string& out);
 // After a '?': the array number and its bracketed indexes. mode 0 no check,

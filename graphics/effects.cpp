@@ -81,7 +81,7 @@ EffectSpec readEffectDefinition(Engine& e) {
 std::string readWord(Engine& e) {
   std::string word;
   const char c = skipSpaces(e);
-  if (c == '"' || c == '$') {
+  if (isStringStart(c)) {
     readString(e, word);
   } else {
     const char* text = e.script.bytes();

@@ -189,7 +189,7 @@ void cmdMonocro(Engine& e) {
   if (c == '#') {
     sc.monocroColour = uint32_t(readColorArgument(e)) & 0xFFFFFF;
     sc.monocroOn = 1;
-  } else if (c == '"' || c == '$') {
+  } else if (isStringStart(c)) {
     readString(e, word);
     if (isOff(word)) {
       sc.monocroOn = 0;

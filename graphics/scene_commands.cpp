@@ -30,7 +30,7 @@ int32_t clampAlpha(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, 255)); 
 int32_t readPositionLetter(Engine& e) {
   const char c = skipSpaces(e);
   std::string word;
-  if (c == '"' || c == '$') {
+  if (isStringStart(c)) {
     readString(e, word);
   } else {
     const char* text = e.script.bytes();

@@ -77,6 +77,61 @@ void appendFullWidthNumber(std::string& out, int32_t value) {
   }
 }
 
+// A backquote or `>` at the start of a display line makes it single-byte text.
+bool opensSingleByteLine(char c) { return c == '`' || c == '>'; }
+
+// Whether the display line holding `pos` is in single-byte text just before
+// it: its start, and every backquote since (none is a two-byte character's
+// second byte). Worked out from the script, so no routine that ran while the
+// line waited can lose it.
+int32_t singleByteBefore(const Engine& e, int32_t pos) {
+  const char* text = e.script.bytes();
+  int32_t q = pos;
+  while (q > 0 && text[q - 1] != '\n') --q;
+  bool single = e.text.singleByteGame != 0;
+  if (opensSingleByteLine(text[q])) single = true, ++q;
+  while (q < pos) {
+    unsigned char c = (unsigned char)text[q];
+    if (c == '`') single = !single;
+    q += isLeadByte(c) && q + 1 < pos ? 2 : 1;
+  }
+  return single ? 1 : 0;
+}
+
+// In single-byte text `$`, `%` and `?` name a variable only before a digit
+// or a numeric alias: otherwise they are the prose's own punctuation
+// ("Why?", "50%").
+bool isPunctuationInProse(const Engine& e, int32_t p) {
+  const char* text = e.script.bytes();
+  char c = text[p];
+  if (c != '$' && c != '%' && c != '?') return false;
+  auto isNameByte = [](char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_'; };
+  std::string name;
+  for (int32_t q = p + 1; isNameByte(text[q]) && name.size() <= size_t(kMaxTokenLength); ++q)
+    name += char(text[q] >= 'A' && text[q] <= 'Z' ? text[q] + ('a' - 'A') : text[q]);
+  if (!name.empty() && name[0] >= '0' && name[0] <= '9') return false;
+  return !e.vars.numAliasIndex.count(name);
+}
+
+// The readers step over the blanks after a value; single-byte text keeps
+// them, for they part the words.
+void keepBlanksAfterValue(const Engine& e, int32_t start, std::string& line) {
+  const char* text = e.script.bytes();
+  int32_t end = e.loop.scriptPos;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  line.append(text + end, size_t(e.loop.scriptPos - end));
+}
+
+// A number in a display line: full-width digits, or ASCII ones in
+// single-byte text.
+void appendNumber(std::string& out, int32_t value, bool singleByte) {
+  if (singleByte) {
+    out += std::to_string(value);
+    return;
+  }
+  appendFullWidthNumber(out, value);
+}
+
 }  // namespace
 
 void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources) {
@@ -86,6 +141,23 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
   line.clear();
   sources.clear();
   bool literal = false, cut = false;
+  // A display line begins in the game's mode; one that begins with a
+  // backquote, or with `>` (story text, which lets prose begin with a
+  // letter), is single-byte text, and the mark is not shown. A line a wait
+  // cut (text-gosub, right-click routine) goes on in the mode it stopped in.
+  bool atLineStart = L.scriptPos == 0 || text[L.scriptPos - 1] == '\n' || text[L.scriptPos - 1] == '\r';
+  e.text.singleByteLine = atLineStart ? e.text.singleByteGame : singleByteBefore(e, L.scriptPos);
+  if (atLineStart && opensSingleByteLine(text[L.scriptPos])) {
+    e.text.singleByteLine = 1;
+    ++L.scriptPos;
+  }
+  if (!atLineStart && e.text.singleByteLine) {
+    // The blanks the main loop stepped over after the wait mark part words.
+    int32_t q = L.scriptPos;
+    while (q > 0 && (text[q - 1] == ' ' || text[q - 1] == '\t')) --q;
+    if (q > 0 && (text[q - 1] == '@' || text[q - 1] == '\\')) L.scriptPos = q;
+  }
+  bool singleByte = e.text.singleByteLine != 0;
   int32_t lineStart = L.scriptPos;
   // Where the script line holding an open `{` ended: a brace never closed
   // is reported there, not at the end of the script.
@@ -106,6 +178,10 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
       line += char(c);
       line += text[L.scriptPos + 1];
       L.scriptPos += 2;
+    } else if (c == '`') {
+      line += char(c);
+      ++L.scriptPos;
+      singleByte = !singleByte;
     } else if (c == '{' || c == '}') {
       line += char(c);
       ++L.scriptPos;
@@ -115,12 +191,19 @@ void gatherTextLine(Engine& e, std::string& line, std::vector<int32_t>& sources)
       ++L.scriptPos;
       sources.push_back(L.scriptPos);
       break;
+    } else if (singleByte && isPunctuationInProse(e, L.scriptPos)) {
+      line += char(c);
+      ++L.scriptPos;
     } else if (c == '$') {
+      int32_t start = L.scriptPos;
       std::string value;
       readString(e, value);
       line += value;
+      if (singleByte) keepBlanksAfterValue(e, start, line);
     } else if ((c == '%' || c == '?') && !(L.scriptPos - lineStart >= 2 && text[L.scriptPos - 2] == '!')) {
-      appendFullWidthNumber(line, readNumber(e));
+      int32_t start = L.scriptPos;
+      appendNumber(line, readNumber(e), singleByte);
+      if (singleByte) keepBlanksAfterValue(e, start, line);
     } else {
       line += char(c);
       ++L.scriptPos;
@@ -279,6 +362,21 @@ void runDisplayLine(Engine& e, RunMode mode, std::string& line, std::vector<int3
 
 bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
+// A display line of single-byte text cut by a wait that ran a routine
+// (`textgosub`) goes on after the wait mark with its words: "`Hello@ world"
+// resumes at "world", which is text, not a command.
+bool resumesSingleByteText(const Engine& e) {
+  const char* text = e.script.bytes();
+  int32_t q = e.loop.scriptPos;
+  while (q > 0 && (text[q - 1] == ' ' || text[q - 1] == '\t')) --q;
+  if (q == 0 || (text[q - 1] != '@' && text[q - 1] != '\\')) return false;
+  int32_t start = q;
+  while (start > 0 && text[start - 1] != '\n') --start;
+  while (text[start] == ' ' || text[start] == '\t') ++start;
+  unsigned char first = (unsigned char)text[start];
+  return !isNameStart(first) && first != '*' && first != ';' && singleByteBefore(e, e.loop.scriptPos);
+}
+
 }  // namespace
 
 void runMainLoop(Engine& e, RunMode mode) {
@@ -321,7 +419,7 @@ void runMainLoop(Engine& e, RunMode mode) {
       // A long stretch of statements without a wait must not freeze a movie playing on.
       movieUpkeep(e);
     }
-    if (!isNameStart(c)) {
+    if (!isNameStart(c) || (e.text.textGosubOn && resumesSingleByteText(e))) {
       runDisplayLine(e, mode, line, lineSources, tagJustRan);
       continue;
     }

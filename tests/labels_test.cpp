@@ -73,7 +73,7 @@ TEST(Labels, LogNormalisesNames) {
 }
 
 TEST(Dispatch, CommandTableKnowsEveryNameOnceAndEveryHandlerIsListed) {
-  EXPECT_EQ(kCommandNameCount, 423u);
+  EXPECT_EQ(kCommandNameCount, 425u);
   for (size_t i = 0; i < kCommandNameCount; ++i) {
     EXPECT_TRUE(isCommandName(kCommandNames[i]));
     for (size_t j = i + 1; j < kCommandNameCount; ++j) EXPECT_STRNE(kCommandNames[i], kCommandNames[j]);

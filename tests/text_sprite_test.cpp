@@ -93,6 +93,10 @@ TEST_F(TextSpriteTest, LaidOutByTheWindowsTypesetter) {
        {{"setwindow", "8,8,10,3,24,24,1,4,0,1,1,#000000,0,0,639,479"}, {"logsp", "1," + fifteen + ",0,0"}}, 253, 86,
        25, 28, {10, 5, 0}},
       {"strsp: the layout it is given", {{"strsp", "1,\"あいうえお\",0,0,2,2,20,20,2,2,0,0"}}, 46, 46, 22, 22, {2, 2}},
+      {"single-byte text: half cells, and a word that does not fit starts the next line",
+       {{"setwindow", window}, {"logsp", "1,`aaaa bbbb cccc ddd eeee`,0,0"}}, 252, 86, 25, 28, {9, 2, 0}},
+      {"backquotes inside a string switch it on and off",
+       {{"setwindow", window}, {"logsp", "1,\"あ`bcd`い\\`e   f`\",0,0"}}, 252, 86, 25, 28, {4, 2, 0}},
   };
   for (const auto& c : cases) {
     SetUp();

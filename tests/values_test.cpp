@@ -122,6 +122,9 @@ TEST(ReadString, ReadsPartsAndConcatenation) {
       {"file condition, not logged", "(\"other.bmp\")\"yes\" \"no\"", "no", '\n'},
       {"label condition, logged", "[*seen]\"y\" $7", "y", '\n'},
       {"label condition, not logged", "[*unseen] \"y\" $7 ,", "seven", ','},
+      {"backquoted literal, no escapes", "`It's \"so\" \\n` ,", "It's \"so\" \\n", ','},
+      {"backquoted and quoted parts joined", "`a` + \"b\"+`c`", "abc", '\n'},
+      {"a backquote as a two-byte character's second byte is no quote", "`\x83\x60x`", "\x83\x60x", '\n'},
   };
   for (const StringCase& c : cases) {
     auto e = populatedEngine(c.script);
@@ -139,6 +142,8 @@ TEST(ReadString, ReportsMalformedStrings) {
   std::string tooLongMessage = "文字列が長すぎます。:" + std::string(2046, 'x');
   const ErrorCase cases[] = {
       {"line feed inside", "\"abc\ndef\"", "構文エラー", "文字列中に改行が有ります。"},
+      {"backquote not closed on its line", "`abc\ndef`", "構文エラー", "文字列中に改行が有ります。"},
+      {"backquote closed only by a two-byte character", "`ab\x83`\n", "構文エラー", "文字列中に改行が有ります。"},
       {"unknown alias", "nothing", "構文エラー", "文字列が来るべきところに文字列がありません。"},
       {"number instead", "12", "構文エラー", "文字列が来るべきところに文字列がありません。"},
       {"dangling plus", "\"a\" +", "構文エラー", "文字列が来るべきところに文字列がありません。"},

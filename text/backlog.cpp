@@ -35,6 +35,24 @@ std::string withoutLineEnds(std::string_view page, bool dropBackslash) {
   return out;
 }
 
+}  // namespace
+
+std::string withoutBackquotes(std::string_view page) {
+  std::string out;
+  for (size_t i = 0; i < page.size(); ++i) {
+    unsigned char c = (unsigned char)page[i];
+    if (plat::isLeadByte(c) && i + 1 < page.size()) {
+      out.append(page.substr(i, 2));
+      ++i;
+    } else if (c != '`') {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+
 int32_t readStringResult(Engine& e, const char* message) {
   if (skipSpaces(e) != '$') reportError(e, "構文エラー", message);
   ++e.loop.scriptPos;
@@ -46,7 +64,7 @@ void readLogInto(Engine& e, const char* message, bool tag, bool dropLineEnds) {
   int32_t v = readStringResult(e, message);
   expectComma(e);
   int32_t n = evalExpression(e);
-  std::string text = tag ? backlogTag(e, n) : backlogPage(e, n);
+  std::string text = tag ? backlogTag(e, n) : withoutBackquotes(backlogPage(e, n));
   e.vars.strVars[v] = dropLineEnds ? withoutLineEnds(text, false) : text;
 }
 
@@ -63,10 +81,21 @@ void backlogAppend(Engine& e, std::string_view bytes) {
 
 void backlogAppendNewline(Engine& e) { backlogAppend(e, "\n"); }
 
+void backlogAppendText(Engine& e, std::string_view chars, bool singleByte) {
+  Backlog& b = e.text.backlog;
+  if (b.recordingOn && singleByte != (b.singleByteOpen != 0) &&
+      b.current.size() + 1 + chars.size() <= size_t(kMaxBacklogPageBytes)) {
+    backlogAppend(e, "`");
+    b.singleByteOpen = singleByte;
+  }
+  backlogAppend(e, chars);
+}
+
 void endLogPage(Engine& e) {
   Backlog& b = e.text.backlog;
   if (!b.recordingOn || b.closed) return;
   b.closed = 1;
+  b.singleByteOpen = 0;
   if (b.current.empty()) return;
   b.pages.push_back(std::move(b.current));
   b.current.clear();
@@ -89,6 +118,7 @@ void flushBacklog(Engine& e) {
   b.tags.clear();
   b.current.clear();
   b.closed = 0;
+  b.singleByteOpen = 0;
 }
 
 std::string backlogPage(const Engine& e, int32_t n) {
@@ -107,10 +137,10 @@ std::string backlogTag(const Engine& e, int32_t n) {
 void appendBacklogJson(const Engine& e, std::string& json) {
   const Backlog& b = e.text.backlog;
   const BacklogViewer& v = e.text.lookback;
-  std::string last = b.pages.empty() ? std::string() : plat::cp932ToUtf8(b.pages.back());
+  std::string last = b.pages.empty() ? std::string() : plat::cp932ToUtf8(withoutBackquotes(b.pages.back()));
   json += ",\n  \"backlog\": {\"pages\": " + std::to_string(b.pages.size()) + ", \"tags\": " + std::to_string(b.tags.size()) +
           ", \"lastPage\": \"" + plat::jsonEscape(last) + "\", \"current\": \"" +
-          plat::jsonEscape(plat::cp932ToUtf8(b.current)) + "\", \"recording\": " + std::to_string(b.recordingOn) +
+          plat::jsonEscape(plat::cp932ToUtf8(withoutBackquotes(b.current))) + "\", \"recording\": " + std::to_string(b.recordingOn) +
           ", \"maxPages\": " + std::to_string(b.maxPages) + ", \"viewerOpen\": " + std::to_string(v.open) +
           ", \"viewerPage\": " + std::to_string(v.page) + "}";
 }
@@ -157,7 +187,7 @@ void cmdGettaglog(Engine& e) { readLogInto(e, "gettaglogの引数は文字変数
 
 void cmdGettext(Engine& e) {
   int32_t v = readStringResult(e, "gettextの引数は文字変数です。");
-  e.vars.strVars[v] = withoutLineEnds(e.text.backlog.current, true);
+  e.vars.strVars[v] = withoutLineEnds(withoutBackquotes(e.text.backlog.current), true);
 }
 
 void cmdCheckpage(Engine& e) {

@@ -25,6 +25,7 @@ struct Backlog {
   int32_t closed = 0;              // `current` was added to `pages` and nothing followed
   int32_t maxPages = kDefaultBacklogPages;
   int32_t recordingOn = 1;         // `lookbackon` / `lookbackoff`
+  int32_t singleByteOpen = 0;      // `current` ends inside backquotes: its text is single-byte text
 };
 
 // The backlog viewer: its colour, its arrow buttons, and whether it is open.
@@ -42,6 +43,12 @@ struct BacklogViewer {
 // is off). A page longer than the record keeps its beginning.
 void backlogAppend(Engine& e, std::string_view bytes);
 void backlogAppendNewline(Engine& e);
+// Characters drawn in single-byte text or not: the record puts a backquote
+// where the two kinds meet, so the viewer lays them out as the window did.
+void backlogAppendText(Engine& e, std::string_view chars, bool singleByte);
+// A page record as the script reads it: without the backquotes that mark
+// its single-byte text.
+std::string withoutBackquotes(std::string_view page);
 // Closes the page on screen: a page with text becomes the newest entry, and
 // the oldest go once there are more than `maxkaisoupage`.
 void endLogPage(Engine& e);

@@ -493,7 +493,7 @@ bool readCursorFile(Engine& e, const std::string& name, std::vector<uint8_t>& by
 // mousecursor "file" | off: the pointer's picture over the window.
 void cmdMousecursor(Engine& e) {
   char c = skipSpaces(e);
-  if (c != '"' && c != '$') {
+  if (!isStringStart(c)) {
     std::string word;
     readToken(e, word);
     if (word != "off") reportError(e, "エラー", "mousecursorのパラメータは、offかファイル名です。");

@@ -3,6 +3,7 @@
 // end a line, the indent of wrapped lines, and the commands that set them
 // and the ruby layout.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/engine.h"
@@ -100,6 +101,91 @@ int32_t keepTogether(const Engine& e, std::string_view line, size_t p) {
   return int32_t(i);
 }
 
+// ---- single-byte text
+
+namespace {
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigitOrVariable(std::string_view s, size_t q) { return q < s.size() && ((s[q] >= '0' && s[q] <= '9') || s[q] == '%'); }
+
+// The bytes of a number after `!w`, `!d` or `!s` from q: digits, or `%` and digits.
+size_t numberEnd(std::string_view s, size_t q) {
+  if (q < s.size() && s[q] == '%') ++q;
+  while (q < s.size() && s[q] >= '0' && s[q] <= '9') ++q;
+  return q;
+}
+
+// The length of a `!` tag at p, 0 when the `!` is an exclamation mark.
+size_t bangTagLength(std::string_view s, size_t p) {
+  char k = p + 1 < s.size() ? s[p + 1] : '\0';
+  if ((k == 'w' || k == 'd') && isDigitOrVariable(s, p + 2)) return numberEnd(s, p + 2) - p;
+  if (k == 's' && p + 2 < s.size() && s[p + 2] == 'd') return 3;
+  if (k == 's' && isDigitOrVariable(s, p + 2)) return numberEnd(s, p + 2) - p;
+  return 0;
+}
+
+// A byte that ends a word: a blank, a mark, or anything that is not drawn
+// as a single-byte character.
+bool endsWord(unsigned char c) { return c == ' ' || c == '`' || c == '@' || c == '\\' || !isSingleByteChar(c); }
+
+}  // namespace
+
+bool isSingleByteChar(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF); }
+
+size_t singleByteTagLength(std::string_view s, size_t p) {
+  if (p >= s.size()) return 0;
+  switch (s[p]) {
+    case '\t': case '\r':
+      return 1;
+    case '!':
+      return bangTagLength(s, p);
+    case '#':
+      for (size_t i = 1; i <= 6; ++i)
+        if (p + i >= s.size() || !isHexDigit(s[p + i])) return 0;
+      return 7;
+    case '_':
+      return p + 1 < s.size() && (s[p + 1] == '@' || s[p + 1] == '\\') ? 1 : 0;
+    case '{': {
+      size_t q = p;
+      while (q < s.size() && s[q] != '}') q += isLeadByte((unsigned char)s[q]) ? 2 : 1;
+      return std::min(q + 1, s.size()) - p;
+    }
+    default:
+      return 0;
+  }
+}
+
+NextUnit nextUnit(std::string_view s, size_t p, TextMode mode, int32_t lineHalves) {
+  bool single = mode.singleByte;
+  // Tags that draw nothing are looked through; a backquote switches the mode.
+  for (size_t tag = 0; p < s.size(); p += tag) {
+    if (s[p] == '`') {
+      single = !single;
+      mode.midWord = false;
+      tag = 1;
+      continue;
+    }
+    tag = single ? singleByteTagLength(s, p) : 0;
+    if (tag == 0) break;
+  }
+  if (p >= s.size()) return {};
+  unsigned char c = (unsigned char)s[p];
+  if (isLeadByte(c) || !single) return {2, true};
+  if (mode.midWord || endsWord(c)) return {};
+  int32_t halves = 0;
+  for (size_t q = p; q < s.size() && halves <= lineHalves;) {
+    unsigned char b = (unsigned char)s[q];
+    if (size_t tag = singleByteTagLength(s, q)) {
+      q += tag;
+      continue;
+    }
+    if (endsWord(b) || (b == '/' && q + 1 == s.size())) break;
+    ++halves;
+    ++q;
+  }
+  return {halves > lineHalves ? 1 : std::max(halves, 1), false};
+}
+
 // ---- commands
 
 void cmdKinsoku(Engine& e) {
@@ -134,3 +220,35 @@ void cmdRubyon(Engine& e) {
 void cmdRubyoff(Engine& e) { e.text.ruby.rubyOn = 0; }
 
 void cmdZenkakko(Engine& e) { e.loop.bracketTagsOn = 1; }
+
+namespace {
+
+// Every display line from now on is single-byte text. It belongs in the
+// define block; later it still takes effect, with a notice.
+void startSingleByteGame(Engine& e, const char* command) {
+  if (e.loop.runMode == RunMode::Game)
+    std::fprintf(stderr, "lumora: %s belongs in the define block; display lines are single-byte text from here on\n",
+                 command);
+  e.text.singleByteGame = 1;
+  e.text.singleByteLine = 1;
+}
+
+}  // namespace
+
+// english: no arguments, like the other switches of the define block.
+void cmdEnglish(Engine& e) { startSingleByteGame(e, "english"); }
+
+// language english (a word or a string): the same as `english`; any other
+// language is accepted and ignored.
+void cmdLanguage(Engine& e) {
+  std::string word;
+  if (isStringStart(skipSpaces(e))) readString(e, word);
+  else readToken(e, word);
+  std::transform(word.begin(), word.end(), word.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+  if (word == "english") {
+    startSingleByteGame(e, "language english");
+    return;
+  }
+  std::fprintf(stderr, "lumora: language \"%s\" is not one this runtime lays out; the command is ignored\n",
+               plat::cp932ToUtf8(word).c_str());
+}

@@ -30,6 +30,8 @@ const CommandDef kTextCommandDefs[] = {
     // line breaking and ruby
     {"kinsoku", cmdKinsoku}, {"setkinsoku", cmdSetkinsoku}, {"addkinsoku", cmdAddkinsoku}, {"indent", cmdIndent},
     {"rubyon", cmdRubyon}, {"rubyoff", cmdRubyoff}, {"zenkakko", cmdZenkakko},
+    // single-byte text
+    {"english", cmdEnglish}, {"language", cmdLanguage},
     // backlog
     {"lookbackon", cmdLookbackon}, {"lookbackoff", cmdLookbackoff}, {"lookbackflush", cmdLookbackflush},
     {"textcommit", cmdTextcommit}, {"maxkaisoupage", cmdMaxkaisoupage}, {"lookbackcolor", cmdLookbackcolor},

@@ -93,6 +93,8 @@ void cmdIndent(Engine& e);
 void cmdRubyon(Engine& e);
 void cmdRubyoff(Engine& e);
 void cmdZenkakko(Engine& e);
+void cmdEnglish(Engine& e);
+void cmdLanguage(Engine& e);
 
 // backlog (text/backlog.cpp)
 void cmdLookbackon(Engine& e);

@@ -80,6 +80,9 @@ struct LineRun {
   bool inRuby = false;           // inside `(`…`)`: the base text is being drawn
   bool rubyLayout = false;       // ruby on for this line: every line moved by the spacing
   bool indentPending = false;    // a wrapped line begins: its indent comes with its first character
+  bool singleByte = false;       // single-byte text: Latin characters half a cell, words kept whole
+  bool midWord = false;          // the last character drawn was inside a word of single-byte text
+  bool dropBlanks = false;       // an automatic break in single-byte text: blanks that would begin the line go
   RubyGroup ruby;                // the ruby group being drawn
   int32_t openButton = -1;       // index of the text button still open; -2 refused
 };
@@ -125,13 +128,15 @@ struct CellFont {
   int32_t bold = 0;               // drawn twice, one pixel apart
   bool heavy = false;             // the face's bold weight (ruby)
   int32_t vertical = 0;
+  bool half = false;              // a single-byte character's half cell (turned in vertical writing)
 };
 
 // The key of a reduced glyph cell in the cache.
 std::string glyphKey(const CellFont& f, std::string_view chars) {
   std::string key(f.face);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%d|%d|", f.width, f.height, f.bold, int(f.heavy), f.vertical);
+  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%d|%d|%d|", f.width, f.height, f.bold, int(f.heavy), f.vertical,
+                int(f.half));
   key += buf;
   key += chars;
   return key;
@@ -152,14 +157,16 @@ bool raisedInVertical(std::string_view ch) {
   return ch == "\x81\x41" || ch == "\x81\x42" || ch == "\x81\x43" || ch == "\x81\x44";  // 、。，．
 }
 
-// Renders the cell's characters at triple size, white on black, with the
-// bold second pass one pixel to the right.
-void renderTriple(const CellFont& f, std::string_view chars, int32_t w3, int32_t h3, std::vector<uint8_t>& big) {
+// Renders the cell's characters at triple size (a font of fontW3 × fontH3
+// into w3 × h3 pixels), white on black, with the bold second pass one pixel
+// to the right.
+void renderTriple(const CellFont& f, std::string_view chars, int32_t fontW3, int32_t fontH3, int32_t w3, int32_t h3,
+                  std::vector<uint8_t>& big) {
   big.assign(size_t(w3) * size_t(h3), 0);
   plat::GlyphStyle style;
   style.face = std::string(f.face);
-  style.width = w3;
-  style.height = h3;
+  style.width = fontW3;
+  style.height = fontH3;
   style.bold = f.heavy;
   style.smooth = true;
   int32_t passes = f.bold ? 2 : 1;
@@ -203,6 +210,17 @@ void applyVerticalForm(std::string_view chars, int32_t w3, int32_t h3, std::vect
   big.swap(out);
 }
 
+// A single-byte character in vertical writing: laid out across in a box as
+// long as the half cell and as wide as the column, then turned a quarter
+// clockwise into the w3 × h3 cell, as vertical text shows Latin words.
+void renderTurned(const CellFont& f, std::string_view chars, int32_t w3, int32_t h3, std::vector<uint8_t>& big) {
+  std::vector<uint8_t> across;
+  renderTriple(f, chars, std::max(f.height, 1) * 3, std::max(f.width, 1) * 3, h3, w3, across);
+  big.assign(size_t(w3) * size_t(h3), 0);
+  for (int32_t y = 0; y < w3; ++y)
+    for (int32_t x = 0; x < h3; ++x) big[size_t(x) * size_t(w3) + size_t(w3 - 1 - y)] = across[size_t(y) * size_t(h3) + size_t(x)];
+}
+
 }  // namespace
 
 namespace {
@@ -213,11 +231,17 @@ const std::vector<uint8_t>& cellCoverage(TextState& t, const CellFont& f, std::s
   auto it = t.glyphCache.find(key);
   if (it != t.glyphCache.end()) return it->second;
   if (t.glyphCache.size() >= size_t(kGlyphCacheLimit)) t.glyphCache.clear();
-  int32_t gw = std::max(f.width, 1), gh = std::max(f.height, 1);
+  int32_t fw = std::max(f.width, 1), fh = std::max(f.height, 1);
+  int32_t gw = fw, gh = fh;  // the reduced cell: a half cell is half as long along the line
+  if (f.half) (f.vertical ? gh : gw) = ((f.vertical ? fh : fw) + 1) / 2;
   int32_t w3 = gw * 3, h3 = gh * 3;
   std::vector<uint8_t> big;
-  renderTriple(f, chars, w3, h3, big);
-  if (f.vertical) applyVerticalForm(chars, w3, h3, big);
+  if (f.half && f.vertical) {
+    renderTurned(f, chars, w3, h3, big);
+  } else {
+    renderTriple(f, chars, fw * 3, fh * 3, w3, h3, big);
+    if (f.vertical) applyVerticalForm(chars, w3, h3, big);
+  }
   std::vector<uint8_t> cell(size_t(gw) * size_t(gh));
   static const uint32_t kWeights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
   for (int32_t i = 0; i < gh; ++i) {
@@ -253,15 +277,31 @@ const std::vector<uint8_t>& rubyCoverage(TextState& t, std::string_view chars) {
 
 }  // namespace
 
-const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars) {
+namespace {
+
+// The window's font for a full or a half cell.
+const std::vector<uint8_t>& windowCoverage(TextState& t, std::string_view chars, bool half) {
   CellFont f;
   f.face = t.activeFace;
   f.width = t.window.glyphWidth;
   f.height = t.window.glyphHeight;
   f.bold = t.window.bold;
   f.vertical = t.vertical;
+  f.half = half;
   return cellCoverage(t, f, chars);
 }
+
+// The pixels of a single-byte character's cell: half the glyph along the line.
+void halfCellSize(const TextState& t, int32_t& w, int32_t& h) {
+  w = t.vertical ? t.window.glyphWidth : (t.window.glyphWidth + 1) / 2;
+  h = t.vertical ? (t.window.glyphHeight + 1) / 2 : t.window.glyphHeight;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars) { return windowCoverage(t, chars, false); }
+const std::vector<uint8_t>& halfGlyphCoverage(TextState& t, std::string_view chars) { return windowCoverage(t, chars, true); }
+void singleByteCellSize(const TextState& t, int32_t& width, int32_t& height) { halfCellSize(t, width, height); }
 
 namespace {
 
@@ -329,9 +369,9 @@ void cellPosition(const TextState& t, int32_t& x, int32_t& y) {
   const TextWindow& w = t.window;
   if (t.vertical) {
     x = w.textX + (w.columns - w.line - 1) * w.pitchX;
-    y = w.textY + w.column * w.pitchY;
+    y = w.textY + w.column * w.pitchY + w.half * (w.pitchY / 2);
   } else {
-    x = w.textX + w.column * w.pitchX;
+    x = w.textX + w.column * w.pitchX + w.half * (w.pitchX / 2);
     y = w.textY + w.line * w.pitchY;
   }
 }
@@ -350,24 +390,40 @@ void runPosition(const TextState& t, LineRun& run) {
   if (run.rubyLayout) rubyLineShift(t, run.x, run.y);
 }
 
-// The one place that decides an automatic break: after a character, the
-// next cell with the characters that must stay with it (the kinsoku
-// look-ahead from byte p of `line`) passes the end of the line.
-bool lineIsFull(const Engine& e, int32_t x, int32_t y, std::string_view line, size_t p) {
+int32_t cellsPerLine(const TextState& t) { return t.vertical ? t.window.rows : t.window.columns; }
+
+// Single-byte text: the next unit, at (dx, dy) pixels from the page's first
+// cell, passes the end of the line. Positions count in half cells: the first
+// half of a cell advances by half the pitch (rounded down), the second by
+// the rest, so two single-byte characters take exactly one cell and its
+// spacing.
+bool unitPastLineEnd(const TextState& t, int32_t dx, int32_t dy, NextUnit u) {
+  int32_t pitch = t.vertical ? t.window.pitchY : t.window.pitchX;
+  int32_t along = std::max(t.vertical ? dy : dx, 0);
+  if (pitch <= 0) return false;
+  int32_t h = 2 * (along / pitch) + (along % pitch > 0 ? 1 : 0);
+  if (u.fullCell) h += h & 1;
+  return h + u.halves > 2 * cellsPerLine(t);
+}
+
+// The one place that decides an automatic break: the next cell with the
+// characters that must stay with it (the kinsoku look-ahead from byte p of
+// `line`) passes the end of the line. In single-byte text the next cell is
+// a half cell, and a word that begins there must fit whole.
+bool lineIsFull(const Engine& e, int32_t x, int32_t y, std::string_view line, size_t p, TextMode mode = {}) {
   const TextWindow& w = e.text.window;
   int32_t dx = x - w.textX, dy = y - w.textY;
+  if (mode.singleByte) return unitPastLineEnd(e.text, dx, dy, nextUnit(line, p, mode, 2 * cellsPerLine(e.text)));
   if (cellPastLineEnd(e.text, dx, dy, 0)) return true;
   return cellPastLineEnd(e.text, dx, dy, keepTogether(e, line, p));
 }
-
-int32_t cellsPerLine(const TextState& t) { return t.vertical ? t.window.rows : t.window.columns; }
 
 // Ends a line without recording it: line + 1, column 0, and the fault of a
 // line past the last one.
 void advanceLine(Engine& e) {
   TextState& t = e.text;
   ++t.window.line;
-  t.window.column = 0;
+  t.window.column = t.window.half = 0;
   // Reaching the line past the last one is the fault; a line `locate` put
   // further down goes on without one.
   if (t.window.line == linesPerPage(t)) reportError(e, "エラー", "文字が枠をはみ出してしまいました。");
@@ -396,6 +452,8 @@ void breakLine(Engine& e, LineRun& run) {
   advanceLine(e);
   runPosition(e.text, run);
   run.indentPending = e.text.kinsoku.indent > 0;
+  run.dropBlanks = run.singleByte;
+  run.midWord = false;
 }
 
 // Lines kept in the page record: `locate` may put text on any line the
@@ -755,22 +813,36 @@ void rubyReadingTag(Engine& e, LineRun& run) {
 
 // ---- characters
 
+// Moves the cursor past the cell just drawn: a full cell, or half of one
+// (the first half by half the pitch, the second by the rest).
+void advanceCursor(TextState& t, LineRun& run, bool half) {
+  TextWindow& w = t.window;
+  int32_t pitch = t.vertical ? w.pitchY : w.pitchX;
+  int32_t step = !half ? pitch : w.half ? pitch - pitch / 2 : pitch / 2;
+  (t.vertical ? run.y : run.x) += step;
+  if (half) w.half = 1 - w.half;
+  if (!half || w.half == 0) ++w.column;
+}
+
 // Steps 1-12 of a character: checks, record, glyph, delay, advance, break.
-void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
+// `half`: a single-byte character in half a cell.
+void drawCharacter(Engine& e, LineRun& run, std::string_view chars, bool half = false) {
   TextState& t = e.text;
   wrapIndent(e, run);
   const TextWindow& w = t.window;
   const WindowLayer& frame = e.scene.window;
   if (frame.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
+  int32_t cellW = w.glyphWidth, cellH = w.glyphHeight;
+  if (half) halfCellSize(t, cellW, cellH);
   // Only the rectangle bounds a cell: `locate` may place text on lines
   // outside the page, and it is drawn wherever the window holds it.
   int32_t x = run.x, y = run.y;
-  if (x < 0 || y < 0 || x + w.glyphWidth >= e.screen.width || y + w.glyphHeight >= e.screen.height ||
-      x < frame.left || y < frame.top || x + w.glyphWidth >= frame.right || y + w.glyphHeight >= frame.bottom) {
+  if (x < 0 || y < 0 || x + cellW >= e.screen.width || y + cellH >= e.screen.height ||
+      x < frame.left || y < frame.top || x + cellW >= frame.right || y + cellH >= frame.bottom) {
     reportError(e, "エラー！", "文字がウィンドウからはみ出ました");
   }
   recordOnPage(t, chars);
-  backlogAppend(e, chars);
+  backlogAppendText(e, chars, run.singleByte);
   if (t.transcript != nullptr) t.transcriptLine.append(chars);
   if (run.openButton >= 0) {
     std::string& text = t.textButtons[size_t(run.openButton)].text;
@@ -779,17 +851,17 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars) {
   bool fast = run.instant || skipping(e.input) || t.pageSkip;
   uint32_t start = plat::nowMs();
   uint32_t colour = run.openButton != -1 ? t.linkColour : t.textColour;
-  blendCell(e, glyphCoverage(t, chars), x, y, Ink{w.glyphWidth, w.glyphHeight, colour, true, false});
+  blendCell(e, windowCoverage(t, chars, half), x, y, Ink{cellW, cellH, colour, true, false});
   run.unshown = true;
   if (!fast && !run.clickedDuringLine) {
     showPending(e, run);
     characterWait(e, run, start);
   }
-  if (t.vertical) run.y += w.pitchY;
-  else run.x += w.pitchX;
-  ++t.window.column;
+  advanceCursor(t, run, half);
   run.noNewlineAtEnd = false;
-  if (lineIsFull(e, run.x, run.y, run.line, run.p)) breakLine(e, run);
+  run.midWord = half && chars != " ";
+  run.dropBlanks = false;
+  if (lineIsFull(e, run.x, run.y, run.line, run.p, {run.singleByte, run.midWord})) breakLine(e, run);
 }
 
 bool inClickChars(const TextState& t, std::string_view ch) {
@@ -831,11 +903,68 @@ size_t cellLength(std::string_view s, size_t p) {
   return 1;
 }
 
+// ---- single-byte text
+
+// Whether the byte at p of single-byte text is a tag that keeps working
+// there: the waits, `/` at the end, and the tags that draw nothing. Ruby,
+// text buttons and colour numbers are ordinary punctuation in Latin prose.
+bool isSingleByteTag(std::string_view s, size_t p) {
+  char c = s[p];
+  return c == '@' || c == '\\' || (c == '/' && p + 1 == s.size()) || singleByteTagLength(s, p) > 0;
+}
+
+// A character of single-byte text: a blank that would begin a wrapped line
+// is dropped; a word that does not fit on the rest of the line, or a
+// two-byte character, starts the next one (which it does only here after a
+// tag, a wait or a joined line: otherwise the character before broke the
+// line already). Two-byte characters keep whole cells on cell boundaries.
+Step singleByteCharacter(Engine& e, LineRun& run) {
+  TextState& t = e.text;
+  std::string_view s = run.line;
+  unsigned char c = (unsigned char)s[run.p];
+  size_t n = isLeadByte(c) ? cellLength(s, run.p) : 1;
+  if (n == 0) {  // a lead byte cut off at the end of the line
+    run.p = s.size();
+    return Step::Next;
+  }
+  bool two = n == 2;
+  if (!two && !isSingleByteChar(c)) {
+    ++run.p;
+    return Step::Next;
+  }
+  if (c != ' ' || !run.dropBlanks) {
+    if (lineStarted(t.window) && lineIsFull(e, run.x, run.y, s, run.p, {true, run.midWord})) breakLine(e, run);
+  }
+  if (c == ' ' && run.dropBlanks) {
+    // Not drawn, but kept in the record: the words stay apart in the
+    // backlog (whose viewer drops it again) and in the transcript.
+    backlogAppendText(e, " ", true);
+    if (t.transcript != nullptr) t.transcriptLine += ' ';
+    ++run.p;
+    return Step::Next;
+  }
+  if (two && t.window.half) advanceCursor(t, run, true);
+  std::string_view ch = s.substr(run.p, n);
+  run.p += n;
+  int32_t charLine = t.window.line;
+  bool suppressed = run.noClickStrNext;
+  run.noClickStrNext = false;
+  drawCharacter(e, run, ch, !two);
+  return two ? clickStrWait(e, run, ch, charLine, suppressed) : Step::Next;
+}
+
 // One tag or character at the read position.
 Step step(Engine& e, LineRun& run) {
   TextState& t = e.text;
   std::string_view s = run.line;
   unsigned char c = (unsigned char)s[run.p];
+  if (c == '`') {  // switches single-byte text on or off; not drawn
+    run.singleByte = !run.singleByte;
+    run.midWord = false;
+    ++run.p;
+    return Step::Next;
+  }
+  if (run.singleByte && !isSingleByteTag(s, run.p)) return singleByteCharacter(e, run);
   switch (c) {
     case ' ': case '\t': case '\r':
       ++run.p;
@@ -895,6 +1024,9 @@ Step step(Engine& e, LineRun& run) {
     run.p = s.size();
     return Step::Next;
   }
+  // After single-byte text that ended half way through a cell, the next
+  // cell begins on the following cell boundary.
+  if (t.window.half) advanceCursor(t, run, true);
   std::string_view ch = s.substr(run.p, n);
   run.p += n;
   int32_t charLine = t.window.line;
@@ -907,9 +1039,10 @@ Step step(Engine& e, LineRun& run) {
 
 }  // namespace
 
-void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour) {
-  const TextWindow& w = e.text.window;
-  blendCell(e, glyphCoverage(e.text, chars), x, y, Ink{w.glyphWidth, w.glyphHeight, colour, true, false});
+void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour, bool half) {
+  int32_t w = e.text.window.glyphWidth, h = e.text.window.glyphHeight;
+  if (half) halfCellSize(e.text, w, h);
+  blendCell(e, windowCoverage(e.text, chars, half), x, y, Ink{w, h, colour, true, false});
 }
 
 void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.text, x, y); }
@@ -936,10 +1069,11 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode, std::span<cons
   (void)mode;
   if (line == "\r") return;  // the carriage return of a CR LF line end
   TextState& t = e.text;
-  if (t.window.column == 0 && t.window.line == 0) t.vertical = t.verticalRequested;
+  if (!lineStarted(t.window) && t.window.line == 0) t.vertical = t.verticalRequested;
   t.lastLineChars = int32_t(line.size() / 2);
   LineRun run;
   run.line = line;
+  run.singleByte = t.singleByteLine != 0;
   if (sources.size() == line.size()) run.sources = sources;
   int32_t l, tp, r, b;
   if (!windowOnScreen(e, l, tp, r, b)) return;
@@ -949,12 +1083,15 @@ void showTextLine(Engine& e, std::string_view line, int32_t mode, std::span<cons
   run.instant = isInstant(e);
   while (run.p < line.size()) {
     if (step(e, run) == Step::Stop) {
+      t.singleByteLine = t.singleByteGame;
       showPending(e, run);
       return;
     }
   }
+  // Single-byte text set by backquotes ends with the display line.
+  t.singleByteLine = t.singleByteGame;
   if (run.openButton != -1) buttonCloseTag(e, run);
-  if (!run.noNewlineAtEnd && t.window.column > 0) newLine(e);
+  if (!run.noNewlineAtEnd && lineStarted(t.window)) newLine(e);
   if (!run.joinsNext) endTranscriptLine(e);
   showPending(e, run);
 }
@@ -986,12 +1123,12 @@ void finishTextgosub(Engine& e) {
     t.vertical = t.verticalRequested;
     clearTextPage(e);
     armSavePointAtPageEnd(e);
-  } else if (t.textgosubLineEnded && t.window.column > 0) {
+  } else if (t.textgosubLineEnded && lineStarted(t.window)) {
     newLine(e);
   }
 }
 
-bool textCursorAtPageStart(const Engine& e) { return e.text.window.column == 0 && e.text.window.line == 0; }
+bool textCursorAtPageStart(const Engine& e) { return !lineStarted(e.text.window) && e.text.window.line == 0; }
 
 bool textCursorAboveLastLine(const Engine& e) {
   const TextState& t = e.text;
@@ -1006,11 +1143,24 @@ void typesetBacklogPage(Engine& e, std::string_view page, uint32_t colour) {
   int32_t lineX = t.vertical ? w.textX + w.pitchX * (w.columns - 1) : w.textX, lineY = w.textY;
   if (t.ruby.rubyOn) rubyLineShift(t, lineX, lineY);
   int32_t x = lineX, y = lineY;
+  // Single-byte text (between backquotes in the record): half cells, words
+  // kept whole as the window had them.
+  TextMode mode;
+  bool halfway = false, dropBlanks = false;
   auto nextLine = [&] {
     if (t.vertical) x -= w.pitchX, y = lineY;
     else x = lineX, y += w.pitchY;
+    halfway = false;
   };
+  auto advance = [&](bool half) {
+    int32_t pitch = t.vertical ? w.pitchY : w.pitchX;
+    (t.vertical ? y : x) += !half ? pitch : halfway ? pitch - pitch / 2 : pitch / 2;
+    halfway = half && !halfway;
+  };
+  auto lineStartedAt = [&] { return t.vertical ? y != lineY : x != lineX; };
   const Ink ink{w.glyphWidth, w.glyphHeight, colour, false, false};
+  int32_t halfW, halfH;
+  halfCellSize(t, halfW, halfH);
   RubyGroup group;
   bool inGroup = false, afterBreak = false;
   size_t p = 0;
@@ -1020,7 +1170,37 @@ void typesetBacklogPage(Engine& e, std::string_view page, uint32_t colour) {
     if (c == '\n' || c == '\\') {
       if (!afterBreak) nextLine();
       afterBreak = false;
+      dropBlanks = false;
       ++p;
+    } else if (c == '`') {
+      mode = TextMode{!mode.singleByte, false};
+      ++p;
+    } else if (mode.singleByte) {
+      size_t n = isLeadByte(c) ? cellLength(page, p) : 1;
+      if (n == 0) break;
+      bool half = n == 1, blank = c == ' ';
+      if ((half && !isSingleByteChar(c)) || (blank && dropBlanks)) {
+        ++p;
+        continue;
+      }
+      if (lineStartedAt() && lineIsFull(e, x, y, page, p, mode)) {
+        nextLine();
+        dropBlanks = true;
+        if (blank) {
+          ++p;
+          continue;
+        }
+      }
+      if (!half && halfway) advance(true);
+      int32_t cw = half ? halfW : w.glyphWidth, ch = half ? halfH : w.glyphHeight;
+      if (x >= left && y >= top && x + cw <= right && y + ch <= bottom)
+        blendCell(e, windowCoverage(t, page.substr(p, n), half), x, y, Ink{cw, ch, colour, false, false});
+      p += n;
+      advance(half);
+      mode.midWord = half && !blank;
+      dropBlanks = false;
+      afterBreak = lineIsFull(e, x, y, page, p, mode);
+      if (afterBreak) nextLine(), dropBlanks = true, mode.midWord = false;
     } else if (c == '(') {
       inGroup = opensRubyGroup(page, p, slash);
       if (inGroup) openRubyGroup(t, page, p, slash, x, y, group);

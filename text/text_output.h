@@ -35,13 +35,44 @@ int32_t defaultTextSpeed(const Engine& e);
 // page's direction: rendered at triple size and reduced by the
 // 1 2 1 / 2 4 2 / 1 2 1 filter. Cached by font and characters.
 const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars);
+// The same for a single-byte character's half cell (turned in vertical
+// writing), whose size singleByteCellSize gives.
+const std::vector<uint8_t>& halfGlyphCoverage(TextState& t, std::string_view chars);
+void singleByteCellSize(const TextState& t, int32_t& width, int32_t& height);
 // Blends one character cell in `colour` (0xRRGGBB) at (x, y) with the
 // window's glyphs and shadow into the display, the text layer and the
-// coverage map. The cell must lie inside the screen.
-void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour);
+// coverage map. The cell must lie inside the screen. `half`: a single-byte
+// character's half cell.
+void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour, bool half = false);
 // How many characters after byte `p` of `line` must stay on the line with
 // the one that ends at p.
 int32_t keepTogether(const Engine& e, std::string_view line, size_t p);
+// How the text at a break decision is written: single-byte text (Latin
+// letters half a cell wide, words kept whole), and whether the cursor
+// stands inside a word of it.
+struct TextMode {
+  bool singleByte = false;
+  bool midWord = false;
+};
+// What must still fit on the line before the character at byte p of a line
+// of single-byte text is drawn: half cells, and whether it is a two-byte
+// character, which takes a whole cell on a cell boundary.
+struct NextUnit {
+  int32_t halves = 1;
+  bool fullCell = false;
+};
+// A byte that single-byte text draws: printable ASCII and half-width kana.
+// Other bytes that lead no two-byte character are dropped.
+bool isSingleByteChar(unsigned char c);
+// The length of the tag at byte p of single-byte text that draws nothing
+// and does not wait (`!w`, `!d`, `!s`, `#rrggbb`, `{…}`, `_` before a wait,
+// tabs and carriage returns); 0 when the byte is a character or a wait.
+size_t singleByteTagLength(std::string_view line, size_t p);
+// The look-ahead of single-byte text from byte p: a word (non-blank
+// single-byte characters, tags inside it skipped) when one begins there and
+// the cursor is not already in it, else the next character. A word longer
+// than a whole line of `lineHalves` half cells needs only its next half cell.
+NextUnit nextUnit(std::string_view line, size_t p, TextMode mode, int32_t lineHalves);
 // The one rule of automatic breaks: the next cell, (dx, dy) pixels from the
 // first cell of the page, with the `k` characters that must follow it,
 // passes the last cell of the line.

@@ -125,6 +125,7 @@ void cmdLocate(Engine& e) {
   int32_t line = evalExpression(e);
   e.text.window.column = column;
   e.text.window.line = line;
+  e.text.window.half = 0;
 }
 
 // puttext string: the string shown as a display line. A reset requested

@@ -116,6 +116,47 @@ void spriteCellPosition(const TextState& t, int32_t column, int32_t line, int32_
   y = t.vertical ? column * w.pitchY : line * w.pitchY;
 }
 
+// Where single-byte text stands in a sprite: half cells used on the line.
+struct SpriteCursor {
+  int32_t halves = 0;
+  bool singleByte = false, midWord = false, dropBlanks = false;
+};
+
+// The pixel offset along the line of `halves` half cells of `pitch`.
+int32_t halfOffset(int32_t halves, int32_t pitch) { return (halves / 2) * pitch + (halves % 2) * (pitch / 2); }
+
+// One character of single-byte text (two-byte ones keep whole cells on cell
+// boundaries); words wrap whole and blanks do not begin a wrapped line, as
+// in the window. Returns the bytes used; 0 at a lead byte cut off.
+size_t setSingleByteCharacter(Engine& e, SpriteCanvas& c, std::string_view text, size_t p, SpriteCursor& k,
+                              int32_t& line) {
+  TextState& t = e.text;
+  const TextWindow& w = t.window;
+  const unsigned char b = uint8_t(text[p]);
+  const size_t n = isLeadByte(b) ? (p + 1 < text.size() ? 2 : 0) : 1;
+  const bool half = n == 1, blank = b == ' ';
+  if (n == 0 || (half && !isSingleByteChar(b)) || (blank && k.dropBlanks)) return n == 0 ? 0 : 1;
+  const int32_t lineHalves = 2 * (t.vertical ? w.rows : w.columns);
+  const NextUnit u = nextUnit(text, p, {true, k.midWord}, lineHalves);
+  const int32_t aligned = half ? k.halves : k.halves + (k.halves & 1);
+  if (k.halves > 0 && aligned + u.halves > lineHalves) {
+    ++line;
+    k = SpriteCursor{0, true, false, true};
+    if (blank) return 1;
+  }
+  if (!half) k.halves += k.halves & 1;
+  const int32_t along = halfOffset(k.halves, t.vertical ? w.pitchY : w.pitchX);
+  const int32_t x = t.vertical ? (w.columns - line - 1) * w.pitchX : along, y = t.vertical ? along : line * w.pitchY;
+  int32_t gw = w.glyphWidth, gh = w.glyphHeight;
+  if (half) singleByteCellSize(t, gw, gh);
+  const std::string_view ch = text.substr(p, n);
+  inkGlyph(c, half ? halfGlyphCoverage(t, ch) : glyphCoverage(t, ch), gw, gh, kSpriteMargin + x, kSpriteMargin + y);
+  k.halves += half ? 1 : 2;
+  k.midWord = half && !blank;
+  k.dropBlanks = false;
+  return n;
+}
+
 // Sets `text` into the canvas with the window's (swapped in) layout: the
 // window's automatic breaks; `\n` and `\` start a new line (not right after
 // an automatic break); a ruby reading is not drawn; text past the last line
@@ -126,16 +167,33 @@ void typesetText(Engine& e, SpriteCanvas& c, std::string_view text) {
   const int32_t lines = t.vertical ? w.columns : w.rows;
   int32_t column = 0, line = 0;
   bool justBroke = false, inRuby = false;
+  SpriteCursor single;
+  single.singleByte = t.singleByteGame != 0;
   size_t p = 0;
   while (p < text.size() && text[p] != '\0' && line < lines) {
     const char b = text[p];
     if (b == '\n' || b == '\\') {
       ++p;
-      if (!justBroke) {
+      if (!justBroke && !(single.singleByte && single.halves == 0 && single.dropBlanks)) {
         ++line;
         column = 0;
       }
       justBroke = false;
+      single = SpriteCursor{0, single.singleByte, false, false};
+      continue;
+    }
+    if (b == '`') {
+      ++p;
+      single.singleByte = !single.singleByte;
+      single.midWord = false;
+      if (!single.singleByte) column = (single.halves + 1) / 2;
+      if (single.singleByte) single.halves = 2 * column;
+      continue;
+    }
+    if (single.singleByte) {
+      const size_t used = setSingleByteCharacter(e, c, text, p, single, line);
+      if (used == 0) break;
+      p += used;
       continue;
     }
     if (b == '(' || (inRuby && b == ')')) {
@@ -235,7 +293,7 @@ SpriteHead readHead(Engine& e) {
   SpriteHead h;
   h.n = readSpriteNumber(e);
   expectComma(e);
-  readString(e, h.text);
+  readDisplayString(e, h.text);
   expectComma(e);
   h.x = readNumber(e);
   expectComma(e);

@@ -135,7 +135,7 @@ void setWindow(Engine& e, bool flush) {
   hideWindowLayer(e, WindowHide::Always);
   clearTextPage(e);
   if (flush) flushBacklog(e);
-  w.column = w.line = 0;
+  w.column = w.line = w.half = 0;
   applyFrame(e, f);
   t.window = w;
   t.activeFace = t.selectedFace;
@@ -192,7 +192,7 @@ void clearTextPage(Engine& e) {
   TextState& t = e.text;
   endTranscriptPage(e);
   endLogPage(e);
-  t.window.column = t.window.line = 0;
+  t.window.column = t.window.line = t.window.half = 0;
   t.textButtons.clear();
   t.nextTextButton = t.textButtonBase;
   t.pageSkip = 0;
@@ -224,7 +224,7 @@ void resetTextState(Engine& e) {
   // The define block's window and cursors are the game's start values.
   if (!t.defineWindowTaken) {
     t.defineWindow = t.window;
-    t.defineWindow.column = t.defineWindow.line = 0;
+    t.defineWindow.column = t.defineWindow.line = t.defineWindow.half = 0;
     t.defineFrame = frameOf(e.scene.window);
     for (int32_t i = 0; i < kCursorSlots; ++i) {
       t.defineCursors[i].tag = t.cursors[i].tag;
@@ -255,6 +255,7 @@ void resetTextState(Engine& e) {
   layer.windowVisible = 0;
   t.textColour = 0xFFFFFF;
   t.inTextgosub = 0;
+  t.singleByteLine = t.singleByteGame;
   t.pageSkip = 0;
   e.traps.clickValueOn = 0;
   e.input.skipMode = e.input.autoMode = 0;
@@ -278,7 +279,8 @@ void appendTextJson(const Engine& e, std::string& json) {
           ", \"line\": " + std::to_string(t.window.line) + ", \"windowVisible\": " + std::to_string(e.scene.window.windowVisible) +
           ", \"speed\": " + std::to_string(t.window.speed) + ", \"skipMode\": " + std::to_string(e.input.skipMode) +
           ", \"autoMode\": " + std::to_string(e.input.autoMode) + ", \"vertical\": " + std::to_string(t.vertical) +
-          ", \"textColour\": " + std::to_string(t.textColour) + ",\n    \"textButtons\": [";
+          ", \"textColour\": " + std::to_string(t.textColour) + ", \"singleByte\": " + std::to_string(t.singleByteGame) +
+          ",\n    \"textButtons\": [";
   for (size_t i = 0; i < t.textButtons.size(); ++i) {
     const TextButton& b = t.textButtons[i];
     json += (i ? ", " : "") + std::string("{\"number\": ") + std::to_string(b.number) +
@@ -366,7 +368,7 @@ void cmdWindowchip(Engine& e) { e.text.windowChips.push_back(evalExpression(e));
 void cmdTateyoko(Engine& e) {
   TextState& t = e.text;
   t.verticalRequested = evalExpression(e);
-  if (t.window.column == 0 && t.window.line == 0) t.vertical = t.verticalRequested;
+  if (!lineStarted(t.window) && t.window.line == 0) t.vertical = t.verticalRequested;
 }
 
 void cmdShadedistance(Engine& e) {

@@ -33,7 +33,11 @@ struct TextWindow {
   int32_t speed = 20;                       // ms per character; -1 the menu speed; 0 instant
   int32_t bold = 1;
   int32_t column = 0, line = 0;             // the next cell on the page
+  int32_t half = 0;                         // 1: the next cell begins half a cell on (single-byte text)
 };
+
+// The text cursor stands past the first cell of its line.
+inline bool lineStarted(const TextWindow& w) { return w.column > 0 || w.half > 0; }
 
 // The window's frame as the define block left it (its place in WindowLayer).
 struct WindowFrame {
@@ -108,6 +112,8 @@ struct TextState {
   std::vector<int32_t> windowChips;  // sprites hidden and shown with the window
   std::string defaultFace, selectedFace, activeFace;  // CP932
   ReadingSettings reading;       // the player's speed and reading choices
+  int32_t singleByteGame = 0;    // every display line is single-byte text
+  int32_t singleByteLine = 0;    // the display line being gathered and shown begins in single-byte text
   std::FILE* transcript = nullptr;  // --transcript: the story as the player reads it
   std::string transcriptLine;    // characters drawn since the transcript's last line end (CP932)
   bool transcriptPageUsed = false;  // the transcript's current page has a line

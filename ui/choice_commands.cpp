@@ -12,6 +12,7 @@
 #include "graphics/scene.h"
 #include "graphics/screen.h"
 #include "sound/sound.h"
+#include "text/backlog.h"
 #include "text/text_output.h"
 #include "text/text_window.h"
 #include "ui/buttons.h"
@@ -110,7 +111,7 @@ void transcribeChoices(Engine& e, const std::vector<std::string>& texts, int32_t
   if (t.transcript == nullptr) return;
   endTranscriptLine(e);
   for (size_t j = 0; j < texts.size(); ++j) {
-    std::string line = (int32_t(j) == taken ? "> " : "  ") + plat::cp932ToUtf8(texts[j]) + "\n";
+    std::string line = (int32_t(j) == taken ? "> " : "  ") + plat::cp932ToUtf8(withoutBackquotes(texts[j])) + "\n";
     std::fwrite(line.data(), 1, line.size(), t.transcript);
   }
   std::fflush(t.transcript);
@@ -173,15 +174,17 @@ void checkChoiceCount(Engine& e, size_t count) {
   if (count >= size_t(kMaxChoices)) reportError(e, "エラー", "選択肢が多すぎます。");
 }
 
-// Pairs of text and label up to the end of the list.
-void readPairs(Engine& e, std::vector<std::string>& texts, std::vector<std::string>& labels) {
+// Pairs of text and label up to the end of the list; texts the chooser
+// draws keep the backquotes of their single-byte parts.
+void readPairs(Engine& e, std::vector<std::string>& texts, std::vector<std::string>& labels, bool drawn) {
   texts.clear();
   labels.clear();
   skipArgumentGap(e);
   do {
     checkChoiceCount(e, texts.size());
     texts.emplace_back();
-    readString(e, texts.back());
+    if (drawn) readDisplayString(e, texts.back());
+    else readString(e, texts.back());
     skipArgumentGap(e);
     expectComma(e);
     skipArgumentGap(e);
@@ -210,12 +213,12 @@ void runSelection(Engine& e, SelectionKind kind, int32_t variable) {
 }
 
 void cmdSelect(Engine& e) {
-  readPairs(e, e.choices.choiceTexts, e.choices.choiceLabels);
+  readPairs(e, e.choices.choiceTexts, e.choices.choiceLabels, true);
   runSelection(e, SelectionKind::Jump, 0);
 }
 
 void cmdSelgosub(Engine& e) {
-  readPairs(e, e.choices.choiceTexts, e.choices.choiceLabels);
+  readPairs(e, e.choices.choiceTexts, e.choices.choiceLabels, true);
   runSelection(e, SelectionKind::Call, 0);
 }
 
@@ -229,7 +232,7 @@ void cmdSelnum(Engine& e) {
   while (nextArgument(e)) {
     checkChoiceCount(e, c.choiceTexts.size());
     c.choiceTexts.emplace_back();
-    readString(e, c.choiceTexts.back());
+    readDisplayString(e, c.choiceTexts.back());
   }
   if (c.choiceTexts.empty()) reportError(e, "構文エラー", "コンマが必要なところにコンマが有りません。");
   runSelection(e, SelectionKind::Store, variable);
@@ -240,7 +243,7 @@ void cmdSelnum(Engine& e) {
 // csel: the choices are kept for the `customsel` routine, which draws them.
 void cmdCsel(Engine& e) {
   ChoiceState& c = e.choices;
-  readPairs(e, c.customTexts, c.customLabels);
+  readPairs(e, c.customTexts, c.customLabels, false);
   if (!e.scene.window.windowVisible) showTextWindow(e);
   jumpToLabel(e, "customsel");
 }
@@ -353,7 +356,7 @@ void appendChoicesJson(const Engine& e, std::string& json) {
   json += ",\"choices\":{\"offered\":[";
   for (size_t i = 0; i < c.last.offered.size(); ++i) {
     json += i ? ",\"" : "\"";
-    json += plat::jsonEscape(plat::cp932ToUtf8(c.last.offered[i]));
+    json += plat::jsonEscape(plat::cp932ToUtf8(withoutBackquotes(c.last.offered[i])));
     json += '"';
   }
   json += "],\"taken\":" + std::to_string(c.last.taken);

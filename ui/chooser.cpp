@@ -39,13 +39,30 @@ bool cellInside(const Engine& e, int32_t x, int32_t y, const ClipRect& clip) {
 
 // One character cell of a choice: the composed scene under it first, so a
 // change of colour does not pile up on the old ink.
-void drawChoiceCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour) {
+// `half`: a single-byte character's half cell.
+void drawChoiceCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour, bool half = false) {
   const TextWindow& w = e.text.window;
-  copyBlock(e.screen.displaySurface, x - 1, y - 1, w.pitchX + 2, w.pitchY + 2, e.screen.sceneSurface, x - 1, y - 1);
+  int32_t width = half ? w.pitchX - w.pitchX / 2 : w.pitchX;
+  copyBlock(e.screen.displaySurface, x - 1, y - 1, width + 2, w.pitchY + 2, e.screen.sceneSurface, x - 1, y - 1);
   if (e.text.mojiType == 2) {
-    for (const auto& d : kOutline) blendGlyphCell(e, chars, x + d[0], y + d[1], 0);
+    for (const auto& d : kOutline) blendGlyphCell(e, chars, x + d[0], y + d[1], 0, half);
   }
-  blendGlyphCell(e, chars, x, y, colour);
+  blendGlyphCell(e, chars, x, y, colour, half);
+}
+
+// A choice that holds single-byte text (backquoted, or every text of the
+// game): Latin characters in half cells; in the window, a word that does
+// not fit on the rest of the row starts the next, and blanks that would
+// begin it are dropped.
+struct ItemCursor {
+  int32_t halves = 0;       // half cells of the row used
+  bool singleByte = false;
+  bool midWord = false;
+  bool dropBlanks = false;
+};
+
+bool needsSingleByteLayout(const Engine& e, std::string_view text) {
+  return e.text.singleByteGame || text.find('`') != std::string_view::npos;
 }
 
 ClipRect itemClip(const Engine& e, bool menu) {
@@ -53,6 +70,65 @@ ClipRect itemClip(const Engine& e, bool menu) {
   const WindowLayer& w = e.scene.window;
   return {std::max(w.left, 0), std::max(w.top, 0), std::min(w.right + 1, e.screen.width),
           std::min(w.bottom + 1, e.screen.height)};
+}
+
+int32_t drawSingleByteItemText(Engine& e, std::string_view text, int32_t& column, int32_t& row, uint32_t colour,
+                               bool menu) {
+  const TextWindow& w = e.text.window;
+  const ClipRect clip = itemClip(e, menu);
+  const bool absolute = column < 0;
+  const int32_t lineHalves = 2 * std::max(w.columns, 1);
+  int32_t ax = -column, ay = -row;
+  int32_t widest = 0;
+  ItemCursor c;
+  c.singleByte = e.text.singleByteGame != 0;
+  c.halves = absolute ? 0 : 2 * column;
+  auto halfX = [&](int32_t halves) { return (halves / 2) * w.pitchX + (halves % 2) * (w.pitchX / 2); };
+  auto wrap = [&] {
+    widest = std::max(widest, c.halves);
+    c = ItemCursor{0, c.singleByte, false, true};
+    ++row;
+  };
+  for (size_t p = 0; p < text.size();) {
+    unsigned char b = (unsigned char)text[p];
+    if (b == '`') {
+      c.singleByte = !c.singleByte;
+      c.midWord = false;
+      ++p;
+      continue;
+    }
+    size_t n = plat::isLeadByte(b) && p + 1 < text.size() ? 2 : 1;
+    bool half = n == 1 && c.singleByte;
+    if (b == '\t' || (half && !isSingleByteChar(b)) || (b == ' ' && (!c.singleByte || c.dropBlanks))) {
+      ++p;
+      continue;
+    }
+    NextUnit u = c.singleByte ? nextUnit(text, p, {true, c.midWord}, lineHalves) : NextUnit{2, true};
+    if (!half) c.halves += c.halves & 1;  // a two-byte character keeps a whole cell
+    if (!menu && !absolute && c.halves > 0 && c.halves + u.halves > lineHalves) {
+      wrap();
+      if (b == ' ') {
+        ++p;
+        continue;
+      }
+    }
+    std::string_view chars = text.substr(p, n);
+    p += n;
+    int32_t x = absolute ? ax + halfX(c.halves) : halfX(c.halves) + w.textX;
+    int32_t y = absolute ? ay : row * w.pitchY + w.textY;
+    if (clip.left < clip.right && clip.top < clip.bottom && cellInside(e, x, y, clip)) {
+      drawChoiceCell(e, chars, x, y, colour, half);
+    }
+    c.halves += half ? 1 : 2;
+    c.midWord = half && b != ' ';
+    c.dropBlanks = false;
+  }
+  widest = std::max(widest, c.halves);
+  if (!absolute && c.halves != 0) {
+    column = 0;
+    ++row;
+  }
+  return std::min((widest + 1) / 2, std::max(w.columns, 1));
 }
 
 }  // namespace
@@ -80,6 +156,7 @@ MenuFontScope::~MenuFontScope() {
 }
 
 int32_t drawItemText(Engine& e, std::string_view text, int32_t& column, int32_t& row, uint32_t colour, bool menu) {
+  if (needsSingleByteLayout(e, text)) return drawSingleByteItemText(e, text, column, row, colour, menu);
   const TextWindow& w = e.text.window;
   const ClipRect clip = itemClip(e, menu);
   const bool absolute = column < 0;
@@ -113,6 +190,7 @@ int32_t drawItemText(Engine& e, std::string_view text, int32_t& column, int32_t&
   }
   return std::min(cells, std::max(w.columns, 1));
 }
+
 
 // ---- the screen behind the menu
 

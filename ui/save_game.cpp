@@ -31,6 +31,7 @@
 namespace {
 
 constexpr int32_t kSaveVersion = 1;          // files with bars and numbers
+constexpr int32_t kSaveVersionSingleByte = 2;  // and the single-byte text switch after the ruby (written only when on)
 constexpr const char* kBgCopyTag = "*bgcpy";  // background copied from the screen: kept in save%d.ss
 const char* const kDefaultCursorTags[kCursorSlots] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
 
@@ -250,7 +251,9 @@ void walkRuby(Walk& w) {
 // Everything of the file before its tail, in the file's order.
 void walkGame(Walk& w) {
   Engine& e = w.e;
-  int32_t version = transferValue(w.s, kSaveVersion);
+  // A game in single-byte text writes the newer version, so the files of
+  // every other game stay as they were.
+  int32_t version = transferValue(w.s, e.text.singleByteGame ? kSaveVersionSingleByte : kSaveVersion);
   walkTextAttributes(w);
   walkCursorsAndWindowEffect(w);
   walkTextWindow(w);
@@ -272,6 +275,10 @@ void walkGame(Walk& w) {
   transferInt(w.s, e.scene.window.eraseModeKeep);
   transferLoopBgm(w.s, e.sound);
   walkRuby(w);
+  if (version >= kSaveVersionSingleByte) {
+    int32_t on = transferInt(w.s, e.text.singleByteGame);
+    if (storing(w)) e.text.singleByteGame = on != 0 ? 1 : 0;
+  }
 }
 
 // ---- the tail: backlog pages, and the save point as a line and a colon count
@@ -495,6 +502,7 @@ std::string loadSaveData(Engine& e, const uint8_t* data, size_t size, int32_t sl
   b.pages.clear();
   b.tags.clear();
   b.current.clear();
+  b.singleByteOpen = 0;
   SaveStream s;
   SceneCells cells;
   startReading(s, data, size, true);

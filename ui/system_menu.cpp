@@ -434,7 +434,7 @@ void cmdRmenu(Engine& e) {
   c.menuItems.clear();
   do {
     MenuItem item;
-    readString(e, item.text);
+    readDisplayString(e, item.text);
     expectComma(e);
     item.action = readKeyword(e, kRmenuKeywords, "rmenu命令へのパラメータが間違っています。");
     if (int32_t(c.menuItems.size()) < kMaxMenuItems) c.menuItems.push_back(item);
