@@ -92,13 +92,22 @@ bool isNameByte(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9
 
 // The end of the statement at `pos`: the next ':' or line feed outside a
 // quoted string, a comment, or the final NUL.
+// Past the quoted literal that starts at `pos` ('"' or '`'), or at the end
+// of its line when it is not closed. Inside backquotes a two-byte character
+// is whole: its second byte may be 0x60.
+int32_t quotedEnd(const char* t, int32_t pos) {
+  const char quote = t[pos++];
+  while (t[pos] != quote && t[pos] != '\n' && t[pos] != '\0') {
+    pos += quote == '`' && isLeadByte((unsigned char)t[pos]) && t[pos + 1] != '\n' && t[pos + 1] != '\0' ? 2 : 1;
+  }
+  return t[pos] == quote ? pos + 1 : pos;
+}
+
 int32_t statementEnd(const Walk& w, int32_t pos) {
   const char* t = text(w);
   while (t[pos] != '\0' && t[pos] != '\n' && t[pos] != ':' && t[pos] != ';') {
-    if (t[pos] == '"') {
-      ++pos;
-      while (t[pos] != '"' && t[pos] != '\n' && t[pos] != '\0') ++pos;
-      if (t[pos] == '"') ++pos;
+    if (t[pos] == '"' || t[pos] == '`') {
+      pos = quotedEnd(t, pos);
       continue;
     }
     pos += isLeadByte((unsigned char)t[pos]) && t[pos + 1] != '\0' ? 2 : 1;
@@ -117,16 +126,30 @@ std::string utf8(std::string_view cp932) { return plat::cp932ToUtf8(cp932); }
 // ---- arguments
 
 // Whether the value read from `start` to scriptPos was one quoted literal
-// and nothing else (a name known before the game runs).
-bool pureLiteral(const Walk& w, int32_t start) {
+// and nothing else (a name known before the game runs). The literal is read
+// again by the value reader, so a backquote inside a two-byte character is
+// never taken for its end.
+bool pureLiteral(Walk& w, int32_t start) {
   const char* t = text(w);
-  if (t[start] != '"') return false;
-  int32_t q = start + 1;
-  while (t[q] != '"') ++q;
-  for (int32_t p = q + 1; p < w.e.loop.scriptPos; ++p) {
-    if (t[p] != ' ' && t[p] != '\t') return false;
-  }
-  return true;
+  if (t[start] != '"' && t[start] != '`') return false;
+  const int32_t end = w.e.loop.scriptPos;
+  w.e.loop.scriptPos = start;
+  std::string scratch;
+  readStringPart(w.e, scratch);  // read once already: it cannot fail now
+  int32_t afterOne = w.e.loop.scriptPos;
+  w.e.loop.scriptPos = end;
+  while (afterOne < end && (t[afterOne] == ' ' || t[afterOne] == '\t')) ++afterOne;
+  return afterOne == end;
+}
+
+// Reads a string argument into `value`; true when it was one literal. A
+// name built at run time is counted, not checked.
+bool readLiteralArgument(Walk& w, std::string& value) {
+  const int32_t start = w.e.loop.scriptPos;
+  readString(w.e, value);
+  if (pureLiteral(w, start)) return true;
+  ++w.summary.runtimeNames;
+  return false;
 }
 
 void noteLabel(Walk& w, const std::string& name) {
@@ -195,20 +218,13 @@ void checkAsset(Walk& w, char kind, const std::string& value) {
 
 void readAssetArgument(Walk& w, char kind) {
   skipSpaces(w.e);
-  int32_t start = w.e.loop.scriptPos;
   std::string value;
-  readString(w.e, value);
-  if (!pureLiteral(w, start)) {
-    ++w.summary.runtimeNames;
-    return;
-  }
-  checkAsset(w, kind, value);
+  if (readLiteralArgument(w, value)) checkAsset(w, kind, value);
 }
 
 // A bare word (l, c, r, a …) or a string holding one.
 void readWordArgument(Walk& w) {
-  char c = skipSpaces(w.e);
-  if (c == '"' || c == '$') {
+  if (isStringStart(skipSpaces(w.e))) {
     std::string value;
     readString(w.e, value);
     return;
@@ -236,13 +252,8 @@ void readBackgroundArgument(Walk& w) {
     return;
   }
   if (takeWord(w, "black") || takeWord(w, "white")) return;
-  int32_t start = w.e.loop.scriptPos;
   std::string value;
-  readString(w.e, value);
-  if (!pureLiteral(w, start)) {
-    ++w.summary.runtimeNames;
-    return;
-  }
+  if (!readLiteralArgument(w, value)) return;
   if (value == "black" || value == "white" || (value.size() == 7 && value[0] == '#')) return;
   checkAsset(w, 'i', value);
 }
@@ -385,10 +396,8 @@ void tokeniseRest(Walk& w) {
   bool afterComma = true;
   for (int32_t p = w.e.loop.scriptPos; p < end;) {
     unsigned char c = (unsigned char)t[p];
-    if (c == '"') {
-      ++p;
-      while (p < end && t[p] != '"') ++p;
-      ++p;
+    if (c == '"' || c == '`') {
+      p = std::min(quotedEnd(t, p), end);
       afterComma = false;
       continue;
     }

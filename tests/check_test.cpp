@@ -127,6 +127,7 @@ TEST(ScriptCheck, SoundFormsGiveNoFindings) {
   TempGame game(
       "*define\ndefsub twice\nlar\ngame\n*start\n"
       "bg \"packed.bmp\", 1\nlsp 1, \":a;loose.png\", 0, 0\n"
+      "bg `packed.bmp`, 1\nputtext `チ:x`\n"  // チ's second byte is a backquote
       "select \"一\", *one,\n       \"二\", *two\n"
       "*one\nif %1 == 0 goto *two\n*two\n"
       "twice %1\nfor %2 = 1 to 3 : inc %1 : next\nend\n"
@@ -140,6 +141,7 @@ TEST(ScriptCheck, SoundFormsGiveNoFindings) {
   ToolRun r = runCheck(game);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.rfind("0 errors, 0 warnings;", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" 0 names built at run time"), std::string::npos) << r.out;
 }
 
 TEST(ScriptCheck, ScrambledScriptGivesTheSameLines) {
