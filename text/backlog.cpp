@@ -19,37 +19,30 @@ void trimOldest(std::vector<std::string>& list, size_t limit) {
   if (list.size() > limit) list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - limit));
 }
 
-// The page text without its line ends and without lone `\` bytes; a `\` that
-// is the second byte of a two-byte character belongs to the character.
-std::string withoutLineEnds(std::string_view page, bool dropBackslash) {
+// The page text without the single bytes in `drop`; a two-byte character
+// stays whole even when its second byte is one of them.
+std::string withoutBytes(std::string_view page, std::string_view drop) {
   std::string out;
   for (size_t i = 0; i < page.size(); ++i) {
     unsigned char c = (unsigned char)page[i];
     if (plat::isLeadByte(c) && i + 1 < page.size()) {
       out.append(page.substr(i, 2));
       ++i;
-    } else if (c != '\n' && !(dropBackslash && c == '\\')) {
+    } else if (drop.find(char(c)) == std::string_view::npos) {
       out += char(c);
     }
   }
   return out;
+}
+
+// The page text without its line ends, and without lone `\` bytes when asked.
+std::string withoutLineEnds(std::string_view page, bool dropBackslash) {
+  return withoutBytes(page, dropBackslash ? "\n\\" : "\n");
 }
 
 }  // namespace
 
-std::string withoutBackquotes(std::string_view page) {
-  std::string out;
-  for (size_t i = 0; i < page.size(); ++i) {
-    unsigned char c = (unsigned char)page[i];
-    if (plat::isLeadByte(c) && i + 1 < page.size()) {
-      out.append(page.substr(i, 2));
-      ++i;
-    } else if (c != '`') {
-      out += char(c);
-    }
-  }
-  return out;
-}
+std::string withoutBackquotes(std::string_view page) { return withoutBytes(page, "`"); }
 
 namespace {
 
