@@ -56,6 +56,7 @@ constexpr CommandShape kShapes[] = {
     {"game", ""}, {"versionstr", "ss"}, {"savedir", "s"}, {"mode_ext", ""}, {"mode_wave_demo", ""},
     {"usewheel", ""}, {"useescspc", ""}, {"nodv", ""}, {"ctrlalt", ""}, {"errorsave", ""},
     {"mode_merilo", ""}, {"mode_ovan", ""}, {"minimizewindow", ""}, {"definereset", ""},
+    {"english", ""}, {"language", "w"},
     // persistent data
     {"globalon", ""}, {"filelog", ""}, {"labellog", ""},
 };
@@ -75,7 +76,7 @@ constexpr std::string_view kDeclarations[] = {"numalias", "stralias", "dim", "de
 constexpr std::string_view kDefineOnly[] = {
     "game", "mode_ext", "mode_wave_demo", "usewheel", "useescspc", "nodv", "ctrlalt", "errorsave",
     "savedir", "mode_merilo", "mode_ovan", "versionstr", "globalon", "filelog", "labellog",
-    "numalias", "stralias", "dim", "lar", "lr2", "lr3", "lardir", "addlardir", "arc"};
+    "numalias", "stralias", "dim", "lar", "lr2", "lr3", "lardir", "addlardir", "arc", "english", "language"};
 
 // Every listed name with its row and sets, found by one hash lookup per statement.
 const std::unordered_map<std::string_view, CommandTraits>& traitTable() {
