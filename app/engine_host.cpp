@@ -2,6 +2,7 @@
 // and the table of the program's commands.
 #include "app/engine_host.h"
 
+#include <memory>
 #include <new>
 
 #include "app/app.h"
@@ -135,6 +136,39 @@ void resetEngine(EnginePtr& engine) {
   new (records) EngineRecords;
   giveStorage(*records, kept);
   bindEngine(records->engine);
+}
+
+namespace {
+
+// Destroys `record` and makes it again at the same address, as new.
+template <class T>
+void remake(T& record) {
+  std::destroy_at(&record);
+  std::construct_at(&record);
+}
+
+}  // namespace
+
+void resetEngineCore(Engine& e) {
+  clearLabelTable(e.labels);
+  std::vector<int32_t> labelSlots = std::move(e.labels.slots);
+  clearDispatchCache(e);
+  std::vector<DispatchCacheEntry> dispatchCache = std::move(e.loop.dispatchCache);
+  // Every by-value member of Engine but `commands`, which never changes: a
+  // member added to the core is made again here too.
+  remake(e.script);
+  remake(e.labels);
+  remake(e.loop);
+  remake(e.vars);
+  remake(e.input);
+  remake(e.policy);
+  remake(e.libraries);
+  remake(e.csv);
+  remake(e.pluginError);
+  remake(e.debug);
+  e.labels.slots = std::move(labelSlots);
+  e.loop.dispatchCache = std::move(dispatchCache);
+  bindEngine(e);
 }
 
 const CommandTable& programCommands() {

@@ -22,5 +22,12 @@ EnginePtr makeEngine();
 // cache at their size, cleared. A transcript file the program opened is its
 // own to close first.
 void resetEngine(EnginePtr& engine);
+// Puts only the engine core's records (script, labels, loop, variables,
+// input, policy, libraries, CSV channel, plug-in error, debug trace) back to
+// their start values, keeping the label hash and dispatch cache at their
+// size, cleared; the subsystem records are left as they are. A full reset
+// for runs whose commands reach nothing else (the engine layer's own: the
+// value and label commands), at a fraction of resetEngine's cost.
+void resetEngineCore(Engine& e);
 // The table of every built-in command with the handlers of every subsystem.
 const CommandTable& programCommands();

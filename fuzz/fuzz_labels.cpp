@@ -3,6 +3,8 @@
 // a jump to every label, and error reports placed at some of them. The
 // buffer must keep its shape, every label must be found again by its name
 // and lie inside the script, and every report must name its place.
+// Everything it calls is of the engine layer and changes only the core
+// records, so a reset of those is enough between inputs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +62,7 @@ void checkLineOf(const Engine& e, int32_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Engine& e = fuzzkit::freshEngine();
+  Engine& e = fuzzkit::freshCoreEngine();
   e.script.given.emplace(reinterpret_cast<const char*>(data), size);
   checkLoaded(e, loadScript(e), size);
   fuzzkit::Outcome o = fuzzkit::runRecorded([&] { buildLabelTable(e); });

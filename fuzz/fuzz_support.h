@@ -18,6 +18,9 @@
 #include "app/startup.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "engine/flow_commands.h"
+#include "engine/labels.h"
+#include "engine/variable_commands.h"
 #include "engine/values.h"
 #include "platform/platform.h"
 #include "text/text_window.h"
@@ -50,11 +53,9 @@ inline void emptyGameFolder() {
   for (const auto& entry : fs::directory_iterator(gameFolder(), ec)) fs::remove_all(entry.path(), ec);
 }
 
-// The engine of this process, with every record at its start value and the
-// platform as a new process finds it: the same input always runs the same way,
-// whatever ran before it. Click waits are answered at once, and the budgets
-// are the run limits (a wait past the time budget ends the run).
-inline Engine& freshEngine() {
+// The engine of this process, made once on a headless platform over the
+// game folder.
+inline EnginePtr& processEngine() {
   static EnginePtr engine = [] {
     plat::Options options;
     options.backend = plat::Backend::Headless;
@@ -63,20 +64,50 @@ inline Engine& freshEngine() {
     if (!plat::init(options, error)) std::abort();
     return makeEngine();
   }();
+  return engine;
+}
+
+// The run limits and host settings of every input: click waits are answered
+// at once, and the budgets are the run limits (a wait past the time budget
+// ends the run).
+inline void setFuzzPolicy(Engine& e) {
+  e.input.answerClicks = true;  // a click wait is answered at once, as with --auto
+  e.policy.maxSteps = kStepBudget;
+  e.policy.maxMs = kVirtualMsBudget;
+  // Nobody watches a fuzz run: a character delay would only present the same
+  // frame again, so text is drawn a line at a time.
+  e.policy.instantText = true;
+  // Waits turn in long slices, their deadlines still exact: a wait of
+  // seconds is a few turns instead of hundreds.
+  e.policy.minWaitTurnMs = kWaitTurnMs;
+}
+
+// The platform as a new process finds it, over an empty game folder.
+inline void freshPlatform() {
   emptyGameFolder();
   std::string error;
   if (!plat::beginRun(error)) std::abort();
-  resetEngine(engine);
-  engine->input.answerClicks = true;  // a click wait is answered at once, as with --auto
-  engine->policy.maxSteps = kStepBudget;
-  engine->policy.maxMs = kVirtualMsBudget;
-  // Nobody watches a fuzz run: a character delay would only present the same
-  // frame again, so text is drawn a line at a time.
-  engine->policy.instantText = true;
-  // Waits turn in long slices, their deadlines still exact: a wait of
-  // seconds is a few turns instead of hundreds.
-  engine->policy.minWaitTurnMs = kWaitTurnMs;
-  return *engine;
+}
+
+// The engine of this process, with every record at its start value and the
+// platform as a new process finds it: the same input always runs the same way,
+// whatever ran before it.
+inline Engine& freshEngine() {
+  freshPlatform();
+  resetEngine(processEngine());
+  setFuzzPolicy(*processEngine());
+  return *processEngine();
+}
+
+// The same for targets whose commands are the engine layer's own (values,
+// labels): only the core records are made again (resetEngineCore), since
+// those commands cannot reach the others. Their command lists are checked
+// to be engine-layer handlers (engineLayerOnly).
+inline Engine& freshCoreEngine() {
+  freshPlatform();
+  resetEngineCore(*processEngine());
+  setFuzzPolicy(*processEngine());
+  return *processEngine();
 }
 
 // How a run ended: a script error (its report kept, never shown), or a
@@ -130,6 +161,38 @@ inline void addCommands(CommandNames& names, const CommandGroup& group,
     for (std::string_view x : excluded) skip |= x == name;
     if (!skip) names.insert(name);
   }
+}
+
+// Whether the program runs each of `names` with the handler of one of
+// `groups`: command groups of the engine layer, whose code sees the records
+// above the core only as declarations and so cannot change them. (Its one
+// call upwards, the wait primitive, is reached only by the clock commands,
+// which the lists below leave out.)
+inline bool engineLayerOnly(const CommandNames& names, std::initializer_list<const CommandGroup*> groups) {
+  for (std::string_view name : names) {
+    CommandHandler handler = findCommand(programCommands(), name);
+    bool found = false;
+    for (const CommandGroup* g : groups)
+      for (size_t i = 0; i < g->count; ++i) found |= g->commands[i].name == name && g->commands[i].handler == handler;
+    if (!found) return false;
+  }
+  return true;
+}
+
+// The commands of the value target: the variable, label and condition
+// commands, less those that read the clock, the calendar or files outside
+// the script (so an input always runs the same way) and the waits.
+inline const CommandNames& valueCommands() {
+  static const CommandNames names = [] {
+    CommandNames n;
+    addCommands(n, kVariableCommands,
+                {"date", "time", "getini", "getreg", "delay", "wait", "waittimer", "resettimer", "gettimer"});
+    addCommands(n, kLabelCommands);
+    for (const char* condition : {"if", "notif", "cmp"}) n.insert(condition);
+    if (!engineLayerOnly(n, {&kVariableCommands, &kLabelCommands, &kFlowCommands})) std::abort();
+    return n;
+  }();
+  return names;
 }
 
 inline bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }

@@ -6,26 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/flow_commands.h"
 #include "engine/labels.h"
-#include "engine/variable_commands.h"
 #include "fuzz_support.h"
 
 namespace {
-
-// The value commands; those that read the clock, the calendar or files
-// outside the script are left out, so an input always runs the same way.
-const fuzzkit::CommandNames& valueCommands() {
-  static const fuzzkit::CommandNames names = [] {
-    fuzzkit::CommandNames n;
-    fuzzkit::addCommands(n, kVariableCommands, {"date", "time", "getini", "getreg", "delay", "wait", "waittimer",
-                                                "resettimer", "gettimer"});
-    fuzzkit::addCommands(n, kLabelCommands);
-    for (const char* condition : {"if", "notif", "cmp"}) n.insert(condition);
-    return n;
-  }();
-  return names;
-}
 
 // A line that is not a command: a string for '$' and '"', a colour for '#',
 // an expression for what can start one; any other line is skipped.
@@ -41,7 +25,7 @@ void readBareValue(Engine& e, unsigned char c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Engine& e = fuzzkit::freshEngine();
+  Engine& e = fuzzkit::freshCoreEngine();
   e.script.given.emplace(reinterpret_cast<const char*>(data), size);
   loadScript(e);
   e.loop.runMode = RunMode::Define;
@@ -49,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // be built leaves none.
   if (fuzzkit::runRecorded([&] { buildLabelTable(e); }).report) e.labels = LabelState{};
   e.loop.scriptPos = 0;
-  fuzzkit::Outcome o = fuzzkit::runRecorded([&] { fuzzkit::runStatements(e, valueCommands(), readBareValue); });
+  fuzzkit::Outcome o = fuzzkit::runRecorded([&] { fuzzkit::runStatements(e, fuzzkit::valueCommands(), readBareValue); });
   if (o.report) fuzzkit::checkReport(*o.report);
   if (e.vars.readerDepth != 0) std::abort();
   return 0;

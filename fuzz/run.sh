@@ -46,7 +46,7 @@ dict=$build/script.dict
 
 # Script targets read script text; the others read binary formats.
 is_script_target() {
-  case $1 in fuzz_script|fuzz_values|fuzz_labels|fuzz_text_line|fuzz_image_tag) return 0 ;; esac
+  case $1 in fuzz_script|fuzz_values|fuzz_labels|fuzz_text_line|fuzz_image_tag|fuzz_check) return 0 ;; esac
   return 1
 }
 

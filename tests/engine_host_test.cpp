@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dump_state.h"
+#include "fuzz/fuzz_support.h"
 #include "tests/test_support.h"
 
 using namespace testkit;
@@ -129,4 +130,47 @@ TEST(EngineReset, LongWaitTurnsKeepEveryDeadline) {
   const Seen seen = runScript(*e, script);
   EXPECT_EQ(seen.end, expected.end);
   EXPECT_EQ(seen.dump, expected.dump);
+}
+
+// The value and label fuzz targets reset only the core records between
+// inputs. Their commands (one statement of each, checked against the
+// target's list) change nothing else, and the core reset takes back what
+// they change: the state afterwards is a new engine's, and the declarations
+// of the run (aliases, arrays, limits, labels) can be made again.
+TEST(EngineReset, TheCoreResetUndoesTheValueAndLabelCommands) {
+  const std::string script =
+      "*define\nnumalias n,5\nstralias s,\"x\"\ndim ?1[2]\nmovl ?1,1,2,3\nintlimit 10,0,50\n"
+      "mov %10,7\nmov $11,\"a,b\"\nmov3 %20,1,2,3\nmov4 %20,1,2,3,4\nmov5 %20,1,2,3,4,5\n"
+      "mov6 %20,1,2,3,4,5,6\nmov7 %20,1,2,3,4,5,6,7\nmov8 %20,1,2,3,4,5,6,7,8\n"
+      "mov9 %20,1,2,3,4,5,6,7,8,9\nmov10 %20,1,2,3,4,5,6,7,8,9,10\n"
+      "split $11,\",\",$12,$13\nrnd %31,10\nrnd2 %32,1,9\nsin %33,30\ncos %34,60\ntan %35,45\n"
+      "itoa $14,%10\nitoa2 $15,%10\natoi %36,\"12\"\nadd %10,1\nsub %10,1\ninc %10\ndec %10\n"
+      "mul %10,3\ndiv %10,2\nmod %10,4\nlen %37,$11\nmid $16,$11,0,1\ngetret %38\ngetversion %39\n"
+      "*second\nlabelexist %40,*second\nif %10>0 mov %41,1\nnotif %10>100 mov %42,1\ncmp %43,\"a\",\"b\"\n";
+  for (std::string_view name : fuzzkit::valueCommands()) {
+    EXPECT_NE(script.find("\n" + std::string(name) + " "), std::string::npos) << name << " is not run";
+  }
+  TempGame game;
+  InProcessGame run(game);
+  Engine& e = run.e();
+  const std::string fresh = dumpStateJson(e);
+  // What the value target does with an input, then a jump to every label.
+  auto runValues = [&] {
+    e.script.given = script;
+    loadScript(e);
+    buildLabelTable(e);
+    e.loop.runMode = RunMode::Define;
+    e.loop.scriptPos = 0;
+    fuzzkit::Outcome o = fuzzkit::runRecorded(
+        [&] { fuzzkit::runStatements(e, fuzzkit::valueCommands(), [](Engine& en, unsigned char) { skipPastLineEnd(en); }); });
+    EXPECT_FALSE(o.report) << plat::cp932ToUtf8(o.report ? o.report->body : "");
+    for (const char* label : {"define", "second"}) jumpToLabel(e, label);
+    return dumpStateJson(e);
+  };
+  const std::string changed = runValues();
+  ASSERT_NE(changed, fresh);
+  resetEngineCore(e);
+  EXPECT_EQ(dumpStateJson(e), fresh);
+  EXPECT_TRUE(e.labels.labels.empty() && e.labels.log.names.empty() && e.vars.numAliases.empty() && e.vars.arrays.empty());
+  EXPECT_EQ(runValues(), changed);
 }
