@@ -200,22 +200,16 @@ TEST_F(LineBreakingTest, BadRubyAndSettingsAreLimited) {
 
 // ---- golden frames
 
-testkit::Frame frameOfGame(TempGame& game, const std::string& body) {
-  game.write("0.txt", ";mode320\n*define\ngame\n*start\nbg \"#203040\",1\n"
-                      "setwindow 8,8,12,8,20,20,2,6,0,1,1,#808080,0,0,319,239\n" + body + "\nend\n");
-  return testkit::frameWithInput(game, "wait 5000\n", 3000);
-}
-
 TEST(LineBreakingGolden, RubyPageAndKinsokuBreaks) {
   testkit::GoldenTable golden("line_breaking");
   {
     TempGame game;
-    golden.check("ruby-page", frameOfGame(game, "rubyon\n(東京/とうきょう)の(空/そら)は(青/あお)い。\n(字/じじじ)と(漢字/かんじ)\n@"));
+    golden.check("ruby-page", testkit::smallWindowFrame(game, "rubyon\n(東京/とうきょう)の(空/そら)は(青/あお)い。\n(字/じじじ)と(漢字/かんじ)\n@"));
   }
   {
     TempGame game;
     golden.check("kinsoku-breaks",
-                 frameOfGame(game, "あいうえおかきくけこさし。すせそたちつてとな「にぬ」。のはひ\n@"));
+                 testkit::smallWindowFrame(game, "あいうえおかきくけこさし。すせそたちつてとな「にぬ」。のはひ\n@"));
   }
 }
 

@@ -161,29 +161,23 @@ TEST(SingleByteTextGame, BackquotedChoicesAndMenuItems) {
 
 // ---- golden frames
 
-testkit::Frame frameOfGame(TempGame& game, const std::string& body) {
-  game.write("0.txt", ";mode320\n*define\ngame\n*start\nbg \"#203040\",1\n"
-                      "setwindow 8,8,12,8,20,20,2,6,0,1,1,#808080,0,0,319,239\n" + body + "\nend\n");
-  return testkit::frameWithInput(game, "wait 5000\n", 3000);
-}
-
 TEST(SingleByteTextGolden, WrappedWordsMixedLinesAndChoices) {
   testkit::GoldenTable golden("single_byte");
   {
     TempGame game;
     golden.check("wrapped-words",
-                 frameOfGame(game, "`She said it was \"nothing\" and left./\n"
+                 testkit::smallWindowFrame(game, "`She said it was \"nothing\" and left./\n"
                                    "` Then: silence.\n"
                                    "「`Hello`」と`I'm... done!`` It's finished!\n"
                                    "`Supercalifragilisticexpialidocious!\n@"));
   }
   {
     TempGame game;
-    golden.check("vertical", frameOfGame(game, "tateyoko 1\n`Latin words, turned in a column.\nあい`ab`う\n@"));
+    golden.check("vertical", testkit::smallWindowFrame(game, "tateyoko 1\n`Latin words, turned in a column.\nあい`ab`う\n@"));
   }
   {
     TempGame game;
-    golden.check("choices", frameOfGame(game, "`Where to?\nselect `Open the door and go inside`,*a,`Stay`,*a\n*a\n"));
+    golden.check("choices", testkit::smallWindowFrame(game, "`Where to?\nselect `Open the door and go inside`,*a,`Stay`,*a\n*a\n"));
   }
 }
 

@@ -326,6 +326,15 @@ inline Frame frameWithInput(const TempGame& game, const std::string& input, int6
   return frame;
 }
 
+// A 320x240 game over a dark background whose text window holds 12 x 8
+// cells of 20 x 20 from (8, 8), running `body`: the display at 3 s, when a
+// page of text has been typed out (the golden frames of text layouts).
+inline Frame smallWindowFrame(TempGame& game, const std::string& body) {
+  game.write("0.txt", ";mode320\n*define\ngame\n*start\nbg \"#203040\",1\n"
+                      "setwindow 8,8,12,8,20,20,2,6,0,1,1,#808080,0,0,319,239\n" + body + "\nend\n");
+  return frameWithInput(game, "wait 5000\n", 3000);
+}
+
 // The clock when the game reaches the first line that starts with `marker`
 // (the game is run once cut there).
 inline int64_t clockAfter(const TempGame& game, const std::string& marker) {
