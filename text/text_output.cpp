@@ -277,10 +277,7 @@ const std::vector<uint8_t>& rubyCoverage(TextState& t, std::string_view chars) {
 
 }  // namespace
 
-namespace {
-
-// The window's font for a full or a half cell.
-const std::vector<uint8_t>& windowCoverage(TextState& t, std::string_view chars, bool half) {
+const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars, bool half) {
   CellFont f;
   f.face = t.activeFace;
   f.width = t.window.glyphWidth;
@@ -291,17 +288,10 @@ const std::vector<uint8_t>& windowCoverage(TextState& t, std::string_view chars,
   return cellCoverage(t, f, chars);
 }
 
-// The pixels of a single-byte character's cell: half the glyph along the line.
-void halfCellSize(const TextState& t, int32_t& w, int32_t& h) {
-  w = t.vertical ? t.window.glyphWidth : (t.window.glyphWidth + 1) / 2;
-  h = t.vertical ? (t.window.glyphHeight + 1) / 2 : t.window.glyphHeight;
+void singleByteCellSize(const TextState& t, int32_t& width, int32_t& height) {
+  width = t.vertical ? t.window.glyphWidth : (t.window.glyphWidth + 1) / 2;
+  height = t.vertical ? (t.window.glyphHeight + 1) / 2 : t.window.glyphHeight;
 }
-
-}  // namespace
-
-const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars) { return windowCoverage(t, chars, false); }
-const std::vector<uint8_t>& halfGlyphCoverage(TextState& t, std::string_view chars) { return windowCoverage(t, chars, true); }
-void singleByteCellSize(const TextState& t, int32_t& width, int32_t& height) { halfCellSize(t, width, height); }
 
 namespace {
 
@@ -813,13 +803,18 @@ void rubyReadingTag(Engine& e, LineRun& run) {
 
 // ---- characters
 
-// Moves the cursor past the cell just drawn: a full cell, or half of one
-// (the first half by half the pitch, the second by the rest).
+// How far a cell moves along the line: the pitch for a full cell; for a
+// half cell, half the pitch (rounded down) for the first half of a cell and
+// the rest for the second, so two half cells take exactly one cell.
+int32_t cellStep(const TextState& t, bool half, bool secondHalf) {
+  int32_t pitch = t.vertical ? t.window.pitchY : t.window.pitchX;
+  return !half ? pitch : secondHalf ? pitch - pitch / 2 : pitch / 2;
+}
+
+// Moves the cursor past the cell just drawn, a full or a half cell.
 void advanceCursor(TextState& t, LineRun& run, bool half) {
   TextWindow& w = t.window;
-  int32_t pitch = t.vertical ? w.pitchY : w.pitchX;
-  int32_t step = !half ? pitch : w.half ? pitch - pitch / 2 : pitch / 2;
-  (t.vertical ? run.y : run.x) += step;
+  (t.vertical ? run.y : run.x) += cellStep(t, half, w.half != 0);
   if (half) w.half = 1 - w.half;
   if (!half || w.half == 0) ++w.column;
 }
@@ -833,7 +828,7 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars, bool half = 
   const WindowLayer& frame = e.scene.window;
   if (frame.textMode == 0) reportError(e, "エラー！", "textmodeが非表示設定なのに文字を書こうとしました。");
   int32_t cellW = w.glyphWidth, cellH = w.glyphHeight;
-  if (half) halfCellSize(t, cellW, cellH);
+  if (half) singleByteCellSize(t, cellW, cellH);
   // Only the rectangle bounds a cell: `locate` may place text on lines
   // outside the page, and it is drawn wherever the window holds it.
   int32_t x = run.x, y = run.y;
@@ -851,7 +846,7 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars, bool half = 
   bool fast = run.instant || skipping(e.input) || t.pageSkip;
   uint32_t start = plat::nowMs();
   uint32_t colour = run.openButton != -1 ? t.linkColour : t.textColour;
-  blendCell(e, windowCoverage(t, chars, half), x, y, Ink{cellW, cellH, colour, true, false});
+  blendCell(e, glyphCoverage(t, chars, half), x, y, Ink{cellW, cellH, colour, true, false});
   run.unshown = true;
   if (!fast && !run.clickedDuringLine) {
     showPending(e, run);
@@ -1041,8 +1036,8 @@ Step step(Engine& e, LineRun& run) {
 
 void blendGlyphCell(Engine& e, std::string_view chars, int32_t x, int32_t y, uint32_t colour, bool half) {
   int32_t w = e.text.window.glyphWidth, h = e.text.window.glyphHeight;
-  if (half) halfCellSize(e.text, w, h);
-  blendCell(e, windowCoverage(e.text, chars, half), x, y, Ink{w, h, colour, true, false});
+  if (half) singleByteCellSize(e.text, w, h);
+  blendCell(e, glyphCoverage(e.text, chars, half), x, y, Ink{w, h, colour, true, false});
 }
 
 void textCellPosition(const Engine& e, int32_t& x, int32_t& y) { cellPosition(e.text, x, y); }
@@ -1153,14 +1148,13 @@ void typesetBacklogPage(Engine& e, std::string_view page, uint32_t colour) {
     halfway = false;
   };
   auto advance = [&](bool half) {
-    int32_t pitch = t.vertical ? w.pitchY : w.pitchX;
-    (t.vertical ? y : x) += !half ? pitch : halfway ? pitch - pitch / 2 : pitch / 2;
+    (t.vertical ? y : x) += cellStep(t, half, halfway);
     halfway = half && !halfway;
   };
   auto lineStartedAt = [&] { return t.vertical ? y != lineY : x != lineX; };
   const Ink ink{w.glyphWidth, w.glyphHeight, colour, false, false};
   int32_t halfW, halfH;
-  halfCellSize(t, halfW, halfH);
+  singleByteCellSize(t, halfW, halfH);
   RubyGroup group;
   bool inGroup = false, afterBreak = false;
   size_t p = 0;
@@ -1194,7 +1188,7 @@ void typesetBacklogPage(Engine& e, std::string_view page, uint32_t colour) {
       if (!half && halfway) advance(true);
       int32_t cw = half ? halfW : w.glyphWidth, ch = half ? halfH : w.glyphHeight;
       if (x >= left && y >= top && x + cw <= right && y + ch <= bottom)
-        blendCell(e, windowCoverage(t, page.substr(p, n), half), x, y, Ink{cw, ch, colour, false, false});
+        blendCell(e, glyphCoverage(t, page.substr(p, n), half), x, y, Ink{cw, ch, colour, false, false});
       p += n;
       advance(half);
       mode.midWord = half && !blank;

@@ -33,11 +33,11 @@ int32_t defaultTextSpeed(const Engine& e);
 // The coverage (0-255, glyph width × height of the window, rows from the
 // top) of one character cell in the active face, the window's bold and the
 // page's direction: rendered at triple size and reduced by the
-// 1 2 1 / 2 4 2 / 1 2 1 filter. Cached by font and characters.
-const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars);
-// The same for a single-byte character's half cell (turned in vertical
-// writing), whose size singleByteCellSize gives.
-const std::vector<uint8_t>& halfGlyphCoverage(TextState& t, std::string_view chars);
+// 1 2 1 / 2 4 2 / 1 2 1 filter. Cached by font and characters. `half`: a
+// single-byte character's half cell (turned in vertical writing), whose size
+// singleByteCellSize gives.
+const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars, bool half = false);
+// The pixels of a single-byte character's cell: half the glyph along the line.
 void singleByteCellSize(const TextState& t, int32_t& width, int32_t& height);
 // Blends one character cell in `colour` (0xRRGGBB) at (x, y) with the
 // window's glyphs and shadow into the display, the text layer and the

@@ -150,7 +150,7 @@ size_t setSingleByteCharacter(Engine& e, SpriteCanvas& c, std::string_view text,
   int32_t gw = w.glyphWidth, gh = w.glyphHeight;
   if (half) singleByteCellSize(t, gw, gh);
   const std::string_view ch = text.substr(p, n);
-  inkGlyph(c, half ? halfGlyphCoverage(t, ch) : glyphCoverage(t, ch), gw, gh, kSpriteMargin + x, kSpriteMargin + y);
+  inkGlyph(c, glyphCoverage(t, ch, half), gw, gh, kSpriteMargin + x, kSpriteMargin + y);
   k.halves += half ? 1 : 2;
   k.midWord = half && !blank;
   k.dropBlanks = false;
