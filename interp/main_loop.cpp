@@ -363,8 +363,9 @@ void runDisplayLine(Engine& e, RunMode mode, std::string& line, std::vector<int3
 bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // A display line of single-byte text cut by a wait that ran a routine
-// (`textgosub`) goes on after the wait mark with its words: "`Hello@ world"
-// resumes at "world", which is text, not a command.
+// (`textgosub`, the right-click routine) goes on after the wait mark with its
+// words: "`Hello@ world" resumes at "world", which is text, not a command.
+// A statement at a line start or after a colon is told at its first byte back.
 bool resumesSingleByteText(const Engine& e) {
   const char* text = e.script.bytes();
   int32_t q = e.loop.scriptPos;
@@ -419,7 +420,7 @@ void runMainLoop(Engine& e, RunMode mode) {
       // A long stretch of statements without a wait must not freeze a movie playing on.
       movieUpkeep(e);
     }
-    if (!isNameStart(c) || (e.text.textGosubOn && resumesSingleByteText(e))) {
+    if (!isNameStart(c) || resumesSingleByteText(e)) {
       runDisplayLine(e, mode, line, lineSources, tagJustRan);
       continue;
     }

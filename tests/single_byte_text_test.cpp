@@ -134,15 +134,31 @@ TEST(SingleByteTextGame, BacklogGetlogAndTranscriptKeepThePlainText) {
   EXPECT_EQ(game.read("t.txt"), english + "\n\n" + second + "\n\n");
 }
 
-// A line cut by a wait that ran a routine goes on in the mode it stopped in:
-// eleven half cells are five cells and a half (two-byte text would pair the
-// letters into cells after the routine).
-TEST(SingleByteTextGame, LineCutByATextGosubWaitKeepsItsMode) {
-  TempGame game;
-  RunResult r = play(game, "", "textgosub *hook\n`Hello@ world/\nend\n*hook\nmov $1,`x y`\ntexec\nreturn", {"--auto"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.state["text"]["page"], "Hello world");
-  EXPECT_EQ(r.state["text"]["column"], 5);
+// A line cut by a wait that ran a routine (the text-gosub routine, or the
+// right-click routine) goes on in the mode it stopped in: eleven half cells
+// are five cells and a half (two-byte text would pair the letters into cells
+// after the routine), and "world" is text, not a command.
+TEST(SingleByteTextGame, LineCutByAWaitThatRanARoutineKeepsItsMode) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* input;  // empty: --auto
+  } cases[] = {
+      {"textgosub", "textgosub *hook\n`Hello@ world/\nend\n*hook\nmov $1,`x y`\ntexec\nreturn", ""},
+      {"rgosub", "rgosub *side\n`Hello@ world/\nend\n*side\nreturn", "wait 1500\nrclick\nwait 100\nclick\n"},
+  };
+  for (const auto& c : cases) {
+    TempGame game;
+    std::vector<std::string> args = {"--auto"};
+    if (*c.input != '\0') {
+      game.write("in.txt", c.input);
+      args = {"--input", game.path("in.txt")};
+    }
+    RunResult r = play(game, "", c.script, args);
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.state["text"]["page"], "Hello world") << c.name;
+    EXPECT_EQ(r.state["text"]["column"], 5) << c.name;
+  }
 }
 
 // Backquoted string arguments: choices and menu items draw without marks,
