@@ -29,8 +29,9 @@ namespace {
 
 void appendInt(SaveStream& s, int32_t value) {
   uint32_t v = uint32_t(value);
-  const uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  s.bytes.insert(s.bytes.end(), le, le + 4);
+  // Byte by byte: a snapshot is thousands of these, and a range insert
+  // costs several times as much per call.
+  for (int shift = 0; shift < 32; shift += 8) s.bytes.push_back(uint8_t(v >> shift));
 }
 
 // The next int32 of the input; 0 (and the stream failed) when fewer than four bytes are left.
