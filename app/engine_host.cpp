@@ -171,6 +171,11 @@ void resetEngineCore(Engine& e) {
   bindEngine(e);
 }
 
+void resetEngineCoreAndArchives(Engine& e) {
+  resetEngineCore(e);
+  remake(e.archives);
+}
+
 const CommandTable& programCommands() {
   // Lowest layer first; the table is built once and never changes.
   static const CommandGroup* const kGroups[] = {

@@ -29,5 +29,9 @@ void resetEngine(EnginePtr& engine);
 // for runs whose commands reach nothing else (the engine layer's own: the
 // value and label commands), at a fraction of resetEngine's cost.
 void resetEngineCore(Engine& e);
+// The core reset and the archive set made again: the records the script
+// checker reaches (it runs the declarations, which name aliases, arrays, user
+// commands and archives, and only reads the other statements).
+void resetEngineCoreAndArchives(Engine& e);
 // The table of every built-in command with the handlers of every subsystem.
 const CommandTable& programCommands();

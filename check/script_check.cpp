@@ -736,15 +736,16 @@ std::string variableName(const Walk& w, char sigil, int32_t number) {
 }
 
 void checkVariables(Walk& w) {
-  for (int32_t v = 0; v < kNumVariables; ++v) {
-    if (w.reads.numbers[size_t(v)] >= 0 && !w.numWritten[size_t(v)]) {
-      addFinding(w, w.reads.numbers[size_t(v)], FindingLevel::Warning,
-                 "variable " + variableName(w, '%', v) + " is read but never written");
-    }
-    if (w.reads.strings[size_t(v)] >= 0 && !w.strWritten[size_t(v)]) {
-      addFinding(w, w.reads.strings[size_t(v)], FindingLevel::Warning,
-                 "variable " + variableName(w, '$', v) + " is read but never written");
-    }
+  // By number, %n before $n: the order of findings at one statement.
+  std::vector<int32_t> noted = w.reads.noted;
+  auto order = [](int32_t x) { return (x % kNumVariables) * 2 + (x >= kNumVariables ? 1 : 0); };
+  std::sort(noted.begin(), noted.end(), [&](int32_t a, int32_t b) { return order(a) < order(b); });
+  for (int32_t x : noted) {
+    bool isString = x >= kNumVariables;
+    size_t v = size_t(x % kNumVariables);
+    if ((isString ? w.strWritten : w.numWritten)[v]) continue;
+    addFinding(w, (isString ? w.reads.strings : w.reads.numbers)[v], FindingLevel::Warning,
+               "variable " + variableName(w, isString ? '$' : '%', int32_t(v)) + " is read but never written");
   }
 }
 

@@ -42,10 +42,12 @@ void skipBlanksAt(Engine& e) {
 // Notes a read of variable `number` at the running statement for the
 // checker, when the number was written as a literal or an alias (`written`
 // is the byte after the '%' or '$').
-[[gnu::noinline, gnu::cold]] void noteRead(Engine& e, std::vector<int32_t>& firstReads, int32_t number,
-                                           char written) {
+[[gnu::noinline, gnu::cold]] void noteRead(Engine& e, bool isString, int32_t number, char written) {
+  VariableReads& reads = *e.vars.reads;
+  std::vector<int32_t>& firstReads = isString ? reads.strings : reads.numbers;
   if (written == '%' || written == '$' || written == '?' || firstReads[size_t(number)] >= 0) return;
   firstReads[size_t(number)] = e.loop.commandStart;
+  reads.noted.push_back(isString ? kNumVariables + number : number);
 }
 
 // A decimal literal at scriptPos: optional sign, at most 18 digits. Values
@@ -170,7 +172,7 @@ void appendStringPart(Engine& e, std::string& out) {
     ++e.loop.scriptPos;
     const char written = text[e.loop.scriptPos];
     int32_t number = readVariableNumber(e);
-    if (e.vars.reads != nullptr) [[unlikely]] noteRead(e, e.vars.reads->strings, number, written);
+    if (e.vars.reads != nullptr) [[unlikely]] noteRead(e, true, number, written);
     if (e.loop.traceOn) [[unlikely]] traceStringRead(e, number, e.vars.strVars[number]);
     appendBounded(out, e.vars.strVars[number]);
     return;
@@ -269,7 +271,7 @@ int32_t readNumber(Engine& e) {
     ++e.loop.scriptPos;
     const char written = e.script.bytes()[e.loop.scriptPos];
     const int32_t number = readVariableNumber(e);
-    if (e.vars.reads != nullptr) [[unlikely]] noteRead(e, e.vars.reads->numbers, number, written);
+    if (e.vars.reads != nullptr) [[unlikely]] noteRead(e, false, number, written);
     if (e.loop.traceOn) [[unlikely]] traceNumberRead(e, "数字変数%%%dへアクセス：値%d", number, e.vars.numVars[number]);
     return e.vars.numVars[number];
   }
@@ -418,7 +420,8 @@ void applyNumericLimits(Engine& e) {
 
 void setNumericLimit(Engine& e, int32_t number, int32_t min, int32_t max) {
   numVar(e, number);  // range check
-  e.vars.limits[number] = {min, max};
+  // Only the limited variables keep a limit, so a reset clears only those.
+  e.vars.limits[number] = max == -1 ? NumericLimit{} : NumericLimit{min, max};
   std::vector<int32_t>& limited = e.vars.limitedVars;
   auto it = std::find(limited.begin(), limited.end(), number);
   if (max == -1 && it != limited.end()) limited.erase(it);
@@ -454,7 +457,7 @@ void clearDeclarations(Engine& e) {
   v.numAliasIndex.clear();
   v.strAliasIndex.clear();
   v.arrays.clear();
-  for (NumericLimit& limit : v.limits) limit = NumericLimit{};
+  for (int32_t number : v.limitedVars) v.limits[number] = NumericLimit{};
   v.limitedVars.clear();
   v.readerDepth = 0;
 }

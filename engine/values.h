@@ -34,6 +34,7 @@ struct ArrayRecord {
 struct VariableReads {
   std::vector<int32_t> numbers = std::vector<int32_t>(kNumVariables, -1);
   std::vector<int32_t> strings = std::vector<int32_t>(kNumVariables, -1);
+  std::vector<int32_t> noted;  // every variable read, once: n for %n, kNumVariables + n for $n
 };
 
 struct Variables {

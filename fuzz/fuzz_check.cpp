@@ -30,7 +30,7 @@ void checkPlaces(const Engine& e, const CheckResult& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Engine& e = fuzzkit::freshEngine();
+  Engine& e = fuzzkit::freshCheckEngine();
   e.script.given.emplace(reinterpret_cast<const char*>(data), size);
   CheckResult r = checkScript(e);
   checkPlaces(e, r);

@@ -16,6 +16,8 @@
 
 #include "app/engine_host.h"
 #include "app/startup.h"
+#include "archive/archive.h"
+#include "check/command_shapes.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/flow_commands.h"
@@ -102,7 +104,7 @@ inline Engine& freshEngine() {
 // The same for targets whose commands are the engine layer's own (values,
 // labels): only the core records are made again (resetEngineCore), since
 // those commands cannot reach the others. Their command lists are checked
-// to be engine-layer handlers (engineLayerOnly).
+// to be engine-layer handlers (handledBy).
 inline Engine& freshCoreEngine() {
   freshPlatform();
   resetEngineCore(*processEngine());
@@ -164,11 +166,12 @@ inline void addCommands(CommandNames& names, const CommandGroup& group,
 }
 
 // Whether the program runs each of `names` with the handler of one of
-// `groups`: command groups of the engine layer, whose code sees the records
-// above the core only as declarations and so cannot change them. (Its one
-// call upwards, the wait primitive, is reached only by the clock commands,
-// which the lists below leave out.)
-inline bool engineLayerOnly(const CommandNames& names, std::initializer_list<const CommandGroup*> groups) {
+// `groups`. The groups below are the engine layer's (whose code sees the
+// records above the core only as declarations and so cannot change them; its
+// one call upwards, the wait primitive, is reached only by the clock
+// commands, which the lists below leave out) and the archive commands (which
+// reach only the archive set).
+inline bool handledBy(const CommandNames& names, std::initializer_list<const CommandGroup*> groups) {
   for (std::string_view name : names) {
     CommandHandler handler = findCommand(programCommands(), name);
     bool found = false;
@@ -189,10 +192,35 @@ inline const CommandNames& valueCommands() {
                 {"date", "time", "getini", "getreg", "delay", "wait", "waittimer", "resettimer", "gettimer"});
     addCommands(n, kLabelCommands);
     for (const char* condition : {"if", "notif", "cmp"}) n.insert(condition);
-    if (!engineLayerOnly(n, {&kVariableCommands, &kLabelCommands, &kFlowCommands})) std::abort();
+    if (!handledBy(n, {&kVariableCommands, &kLabelCommands, &kFlowCommands})) std::abort();
     return n;
   }();
   return names;
+}
+
+// The commands the script checker runs for real: its declarations (aliases,
+// arrays, limits, user commands, archives). Checked on first use to be
+// handled by the variable, flow and archive commands, so the checker reaches
+// only the core and the archive set (resetEngineCoreAndArchives).
+inline const CommandNames& declarationCommands() {
+  static const CommandNames names = [] {
+    CommandNames n;
+    for (size_t i = 0; i < kCommandNameCount; ++i)
+      if (commandTraits(kCommandNames[i]).declares) n.insert(kCommandNames[i]);
+    if (n.empty() || !handledBy(n, {&kVariableCommands, &kFlowCommands, &kArchiveCommands})) std::abort();
+    return n;
+  }();
+  return names;
+}
+
+// The engine for a check: the core and the archive set made again. The
+// platform is left as it is: a check reads no clock, plays nothing and
+// writes no file, so the game folder stays empty.
+inline Engine& freshCheckEngine() {
+  declarationCommands();
+  resetEngineCoreAndArchives(*processEngine());
+  setFuzzPolicy(*processEngine());
+  return *processEngine();
 }
 
 inline bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }

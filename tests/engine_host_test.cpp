@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dump_state.h"
+#include "check/script_check.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/test_support.h"
 
@@ -173,4 +174,36 @@ TEST(EngineReset, TheCoreResetUndoesTheValueAndLabelCommands) {
   EXPECT_EQ(dumpStateJson(e), fresh);
   EXPECT_TRUE(e.labels.labels.empty() && e.labels.log.names.empty() && e.vars.numAliases.empty() && e.vars.arrays.empty());
   EXPECT_EQ(runValues(), changed);
+}
+
+// The checker's fuzz target resets only the core and the archive set
+// between inputs. A check runs the declarations (one of each, checked against
+// the target's list) and reads every other statement: the state afterwards,
+// reset, is a new engine's, and a second check finds the same.
+TEST(EngineReset, TheCheckerResetUndoesACheck) {
+  const std::string script =
+      "*define\nnumalias n,5\nstralias s,\"x\"\ndim ?1[2]\nintlimit 10,0,50\ndefsub f\nlar\nlr2\nlr3\n"
+      "lardir \"c\"\naddlardir \"d\"\narc \"e|f.dll\"\ngame\n*start\nbg \"x.bmp\",1\n"
+      "lsp 1,\":a;y.bmp\",0,0\nmov %1,%2\nselect \"a\",*f,\"b\",*none\nあ@\nf 1\n"
+      "setwindow 1,2,3,4,5,6,7,8,9,10,11,#000000,1,2,3,4\nplay \"*1\"\nend\n*f\nreturn\n";
+  for (std::string_view name : fuzzkit::declarationCommands()) {
+    std::string line = "\n" + std::string(name);
+    EXPECT_TRUE(script.find(line + " ") != std::string::npos || script.find(line + "\n") != std::string::npos)
+        << name << " is not run";
+  }
+  TempGame game;
+  InProcessGame run(game);
+  Engine& e = run.e();
+  const std::string fresh = dumpStateJson(e);
+  auto check = [&] {
+    e.script.given = cp932(script);
+    CheckResult r = checkScript(e);
+    return formatCheckText(r, false) + dumpStateJson(e);
+  };
+  const std::string checked = check();
+  EXPECT_NE(checked.find("*none"), std::string::npos) << checked;
+  resetEngineCoreAndArchives(e);
+  EXPECT_EQ(dumpStateJson(e), fresh);
+  EXPECT_TRUE(e.vars.numAliases.empty() && !e.archives.archivesEnabled && e.loop.userSubroutines.empty());
+  EXPECT_EQ(check(), checked);
 }
