@@ -24,7 +24,7 @@ struct CommandGroup {
 template <size_t N>
 constexpr CommandGroup makeCommandGroup(const CommandDef (&defs)[N]) { return {defs, N}; }
 
-// All 423 built-in command names.
+// Every built-in command name.
 extern const char* const kCommandNames[];
 extern const size_t kCommandNameCount;
 

@@ -33,8 +33,7 @@ void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
                      &screen.textLayerSurface}) {
     remakeSurface(*s, width, height);
   }
-  destroySurface(screen.glyphSurface);
-  createSurface(screen.glyphSurface, kGlyphSurfaceSide, kGlyphSurfaceSide, 24);
+  remakeSurface(screen.glyphSurface, kGlyphSurfaceSide, kGlyphSurfaceSide);
   // Larger screens than the reserve get a map of their own size, so a
   // coverage index can never run past it.
   const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
