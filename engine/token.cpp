@@ -12,7 +12,7 @@ struct TokenTable {
   constexpr TokenTable() {
     for (int c = 'a'; c <= 'z'; ++c) lower[c] = char(c);
     for (int c = 'A'; c <= 'Z'; ++c) lower[c] = char(c - 'A' + 'a');
-    lower['_'] = '_';
+    lower[int('_')] = '_';
     for (int c = '0'; c <= '9'; ++c) { lower[c] = char(c); digit[c] = true; }
   }
 };
