@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/surface.h"
 
@@ -18,6 +19,16 @@ extern const MulTable mulTable;
 // by the tests).
 inline uint32_t mul255(uint32_t a, uint32_t b) {
   return uint32_t(uint16_t(a * b)) / 255u;
+}
+
+constexpr int32_t kZeroRun = 8;  // bytes that zeroRun reads as one word
+
+// True when the kZeroRun bytes at `p` are all 0. Coverage maps and dark
+// pictures are mostly zeros: the pixel loops skip them a word at a time.
+inline bool zeroRun(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word == 0;
 }
 
 // An inclusive rectangle: left..right, top..bottom.

@@ -14,13 +14,26 @@
 
 namespace {
 
-// Multiplies every channel of the rectangle by the tint's channel.
+constexpr size_t kGroupBytes = 3 * kZeroRun;  // a group of 24-bit pixels the tint looks at together
+
+// True when the kGroupBytes at `p` are all 0.
+bool blackGroup(const uint8_t* p) { return zeroRun(p) && zeroRun(p + kZeroRun) && zeroRun(p + 2 * kZeroRun); }
+
+// Multiplies every channel of the rectangle by the tint's channel. A black
+// group of pixels stays black and is only read: dark scenes, and the black
+// screen a game starts on, cost a scan instead of a blend.
 void tintArea(Surface& scene, const ClipRect& r, int32_t colour) {
-  const uint32_t tint[3] = {uint32_t(colour) & 0xFF, (uint32_t(colour) >> 8) & 0xFF, (uint32_t(colour) >> 16) & 0xFF};
+  uint8_t tint[kGroupBytes];  // the tint of every byte of a group: blue, green, red, blue...
+  for (size_t i = 0; i < kGroupBytes; ++i) tint[i] = uint8_t(uint32_t(colour) >> (8 * (i % 3)));
+  const size_t bytes = size_t(r.right - r.left + 1) * 3;
   for (int32_t y = r.top; y <= r.bottom; ++y) {
     uint8_t* row = scene.bitmap.rowFromTop(y) + size_t(r.left) * 3;
-    for (int32_t x = r.left; x <= r.right; ++x, row += 3)
-      for (int c = 0; c < 3; ++c) row[c] = uint8_t(mul255(row[c], tint[c]));
+    size_t i = 0;
+    for (; i + kGroupBytes <= bytes; i += kGroupBytes) {
+      if (blackGroup(row + i)) continue;
+      for (size_t k = 0; k < kGroupBytes; ++k) row[i + k] = uint8_t(mul255(row[i + k], tint[k]));
+    }
+    for (; i < bytes; ++i) row[i] = uint8_t(mul255(row[i], tint[i % 3]));
   }
 }
 
@@ -57,6 +70,8 @@ void textPass(Surface& scene, const Surface& layer, const std::vector<uint8_t>& 
     const uint8_t* lrow = layer.bitmap.rowFromTop(y);
     const uint8_t* crow = cov.data() + size_t(y) * size_t(width);
     for (int32_t x = r.left; x <= r.right; ++x) {
+      // Most of a window has no text: skip it a group at a time.
+      while (x + kZeroRun <= r.right && zeroRun(crow + x)) x += kZeroRun;
       uint32_t a = crow[x];
       if (a == 0) continue;
       for (int c = 0; c < 3; ++c)

@@ -107,6 +107,39 @@ TEST_F(TextOutputTest, LinesOutsideThePageAreDrawnWhereTheWindowHoldsThem) {
   }
 }
 
+// Reduced glyph cells are kept for as long as the process runs: a cell made
+// for one font must never be served for another that differs in one field.
+TEST_F(TextOutputTest, EveryFontFieldHasItsOwnGlyphCell) {
+  const std::string bracket = cp932("「");  // turned in vertical writing
+  TextState& t = e().text;
+  const TextWindow window = t.window;
+  const std::vector<uint8_t> base = glyphCoverage(t, bracket);
+  ASSERT_EQ(base.size(), size_t(window.glyphWidth) * size_t(window.glyphHeight));
+  struct Case {
+    const char* name;
+    void (*change)(TextState&);
+    bool half;
+    size_t size;  // of the cell
+  };
+  const size_t full = base.size();
+  const Case cases[] = {
+      {"wider", [](TextState& s) { s.window.glyphWidth += 4; }, false, full + 4 * size_t(window.glyphHeight)},
+      {"taller", [](TextState& s) { s.window.glyphHeight += 4; }, false, full + 4 * size_t(window.glyphWidth)},
+      {"bold", [](TextState& s) { s.window.bold = 1 - s.window.bold; }, false, full},
+      {"vertical", [](TextState& s) { s.vertical = 1; }, false, full},
+      {"half", [](TextState&) {}, true, size_t((window.glyphWidth + 1) / 2) * size_t(window.glyphHeight)},
+  };
+  for (const Case& c : cases) {
+    c.change(t);
+    const std::vector<uint8_t>& cell = glyphCoverage(t, bracket, c.half);
+    EXPECT_EQ(cell.size(), c.size) << c.name;
+    EXPECT_NE(cell, base) << c.name;
+    t.window = window;
+    t.vertical = 0;
+    EXPECT_EQ(glyphCoverage(t, bracket), base) << c.name << ": the first font's cell is unchanged";
+  }
+}
+
 TEST_F(TextOutputTest, ColourTagsTintTheTextLayer) {
   ASSERT_FALSE(command("setcolor", "3,#00ff00").raised);
   ASSERT_FALSE(command("textspeed", "0").raised);

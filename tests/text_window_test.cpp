@@ -2,6 +2,7 @@
 // from the text layer, and golden frames of typeset pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,9 +12,11 @@
 
 #include "engine/commands.h"
 #include "engine/engine.h"
+#include "graphics/blit.h"
 #include "graphics/image.h"
 #include "graphics/scene.h"
 #include "graphics/screen.h"
+#include "graphics/window_layer.h"
 #include "platform/glyphs.h"
 #include "tests/test_support.h"
 #include "text/text_output.h"
@@ -134,6 +137,47 @@ TEST_F(TextWindowTest, RecomposingDrawsTheSamePageFromTheTextLayer) {
   for (int32_t y = 280; y < 480; ++y)
     for (int32_t x = 0; x < 640 * 3; ++x) lit += en.screen.sceneSurface.bitmap.rowFromTop(y)[x];
   EXPECT_EQ(lit, 0u);
+}
+
+// The window passes step over black groups of the scene and bare runs of the
+// coverage map a word at a time: every pixel must still come out as the
+// per-pixel rule says, wherever those runs start and end against the
+// window's edges (a window whose width is no multiple of the runs).
+TEST_F(TextWindowTest, TintAndTextFollowThePixelRuleOverSkippedRuns) {
+  Engine& en = e();
+  WindowLayer& w = en.scene.window;
+  w.left = 13, w.top = 40, w.right = 13 + 8 * 9 + 4, w.bottom = 60;
+  w.windowColour = 0x40C080;
+  Surface& scene = en.screen.sceneSurface;
+  std::vector<uint8_t>& cov = en.screen.textCoverage;
+  std::vector<uint8_t>& layer = en.screen.textLayerSurface.bitmap.pixels;
+  // Mostly black with scattered lit pixels; sparse ink, some at the edges.
+  for (size_t k = 0; k < size_t(640) * 480; ++k) {
+    uint8_t* px = scene.bitmap.rowFromTop(int32_t(k / 640)) + (k % 640) * 3;
+    for (size_t c = 0; c < 3; ++c) px[c] = (k * 7919 + c) % 23 == 0 ? uint8_t(40 + k % 200) : 0;
+    cov[k] = k % 37 == 5 || k % 640 == 13 || k % 640 == 89 ? uint8_t(1 + k * 13 % 255) : 0;
+    uint8_t* ink = en.screen.textLayerSurface.bitmap.rowFromTop(int32_t(k / 640)) + (k % 640) * 3;
+    for (size_t c = 0; c < 3; ++c) ink[c] = uint8_t(mul255(cov[k], 90u + 60u * c));
+  }
+  ASSERT_EQ(layer.size(), scene.bitmap.pixels.size());
+  Surface expected = scene;
+  const uint32_t tint[3] = {0x80, 0xC0, 0x40};
+  for (int32_t y = w.top; y <= w.bottom; ++y) {
+    uint8_t* row = expected.bitmap.rowFromTop(y);
+    for (int32_t x = w.left; x <= w.right; ++x)
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = uint8_t(mul255(row[x * 3 + c], tint[c]));
+    const uint8_t* ink = en.screen.textLayerSurface.bitmap.rowFromTop(y);
+    for (int32_t x = w.left; x <= w.right; ++x) {
+      uint32_t a = cov[size_t(y) * 640 + size_t(x)];
+      if (a == 0) continue;
+      for (int c = 0; c < 3; ++c)
+        row[x * 3 + c] = uint8_t(std::min(255u, mul255(row[x * 3 + c], 255u - a) + ink[x * 3 + c]));
+      if (x + 1 <= w.right)
+        for (int c = 0; c < 3; ++c) row[x * 3 + 3 + c] = uint8_t(mul255(row[x * 3 + 3 + c], 255u - a));
+    }
+  }
+  drawWindowLayerOn(en, scene, nullptr);
+  EXPECT_EQ(scene.bitmap.pixels, expected.bitmap.pixels);
 }
 
 TEST_F(TextWindowTest, WritingDirectionAndFaceChangeAtTheNextPage) {

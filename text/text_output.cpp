@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/labels.h"
@@ -28,6 +31,8 @@ constexpr uint32_t kDelayPollMs = 5;      // the per-character delay checks inpu
 constexpr int32_t kMaxTagDigits = 9;      // digits read after !w, !d, !s, & and <
 constexpr int32_t kMaxRubySize = 128;     // pixels, either side of a ruby character
 constexpr uint32_t kRubyShadowCoverage = 64;  // ruby pixels darker than this cast no shadow
+constexpr int32_t kGlyphCacheLimit = 4096;   // reduced glyph cells kept before the cache starts over
+constexpr size_t kGlyphCacheBytes = 16u << 20;  // and their coverage bytes
 const char kFullWidthSpace[] = "\x81\x40";   // the indent of a wrapped line in the page record
 
 using plat::isLeadByte;
@@ -131,15 +136,28 @@ struct CellFont {
   bool half = false;              // a single-byte character's half cell (turned in vertical writing)
 };
 
-// The key of a reduced glyph cell in the cache.
+// The key of a reduced glyph cell in the cache: every field the cell is made
+// from, the face's length first so that no two fonts share a key.
 std::string glyphKey(const CellFont& f, std::string_view chars) {
-  std::string key(f.face);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%d|%d|%d|", f.width, f.height, f.bold, int(f.heavy), f.vertical,
-                int(f.half));
-  key += buf;
+  const int32_t fields[] = {f.width, f.height, f.bold, int32_t(f.heavy), f.vertical, int32_t(f.half),
+                            int32_t(f.face.size())};
+  std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
+  key += f.face;
   key += chars;
   return key;
+}
+
+// Reduced glyph cells by key. A cell depends on nothing but its key and the
+// machine's fonts, which stay the same while the program runs, so one cache
+// serves every engine and outlives resets and start-up cycles.
+struct GlyphCells {
+  std::unordered_map<std::string, std::vector<uint8_t>> cells;
+  size_t bytes = 0;  // coverage bytes held
+};
+
+GlyphCells& glyphCells() {
+  static GlyphCells cache;
+  return cache;
 }
 
 // Characters turned a quarter clockwise in vertical writing, and those moved
@@ -155,6 +173,20 @@ bool turnedInVertical(std::string_view ch) {
 }
 bool raisedInVertical(std::string_view ch) {
   return ch == "\x81\x41" || ch == "\x81\x42" || ch == "\x81\x43" || ch == "\x81\x44";  // 、。，．
+}
+
+// Puts glyph `g`'s coverage into the w3-wide, h3-high `big` with its left
+// edge at column `left` (and its top at g.top), keeping the larger value where
+// pixels meet; what falls outside is cut off.
+void maxInto(std::vector<uint8_t>& big, int32_t w3, int32_t h3, const plat::Glyph& g, int32_t left) {
+  const int32_t x0 = std::max(0, -left), x1 = std::min(g.width, w3 - left);
+  const int32_t y0 = std::max(0, -g.top), y1 = std::min(g.height, h3 - g.top);
+  if (x0 >= x1) return;
+  for (int32_t gy = y0; gy < y1; ++gy) {
+    const uint8_t* src = g.coverage.data() + size_t(gy) * size_t(g.width) + x0;
+    uint8_t* dst = big.data() + size_t(g.top + gy) * size_t(w3) + size_t(left + x0);
+    for (int32_t n = 0; n < x1 - x0; ++n) dst[n] = std::max(dst[n], src[n]);
+  }
 }
 
 // Renders the cell's characters at triple size (a font of fontW3 × fontH3
@@ -176,18 +208,8 @@ void renderTriple(const CellFont& f, std::string_view chars, int32_t fontW3, int
     size_t n = isLeadByte((unsigned char)chars[i]) && i + 1 < chars.size() ? 2 : 1;
     plat::Glyph g;
     plat::renderGlyph(style, chars.substr(i, n), g);
-    for (int32_t pass = 0; pass < passes; ++pass) {
-      for (int32_t gy = 0; gy < g.height; ++gy) {
-        int32_t by = g.top + gy;
-        if (by < 0 || by >= h3) continue;
-        for (int32_t gx = 0; gx < g.width; ++gx) {
-          int32_t bx = pen + g.left + gx + pass;
-          if (bx < 0 || bx >= w3) continue;
-          uint8_t& dst = big[size_t(by) * size_t(w3) + size_t(bx)];
-          dst = std::max(dst, g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)]);
-        }
-      }
-    }
+    if (g.coverage.size() >= size_t(g.width) * size_t(g.height))
+      for (int32_t pass = 0; pass < passes; ++pass) maxInto(big, w3, h3, g, pen + g.left + pass);
     pen += g.advance;
     i += n;
   }
@@ -225,12 +247,31 @@ void renderTurned(const CellFont& f, std::string_view chars, int32_t w3, int32_t
 
 namespace {
 
-// The reduced cell of `chars` in font `f`, from the cache when it was made before.
-const std::vector<uint8_t>& cellCoverage(TextState& t, const CellFont& f, std::string_view chars) {
+// The 3×3 weighted mean (1 2 1 / 2 4 2 / 1 2 1, over 16) of the triple-size
+// w3-wide `big`, one byte per reduced pixel of a gw × gh cell.
+std::vector<uint8_t> reduceTriple(const std::vector<uint8_t>& big, int32_t w3, int32_t gw, int32_t gh) {
+  std::vector<uint8_t> cell(size_t(gw) * size_t(gh));
+  uint8_t* out = cell.data();
+  for (int32_t i = 0; i < gh; ++i) {
+    const uint8_t* r0 = big.data() + size_t(3 * i) * size_t(w3);
+    const uint8_t* r1 = r0 + w3;
+    const uint8_t* r2 = r1 + w3;
+    for (int32_t k = 0; k < 3 * gw; k += 3) {
+      uint32_t sum = r0[k] + 2u * r0[k + 1] + r0[k + 2] + 2u * r1[k] + 4u * r1[k + 1] + 2u * r1[k + 2] + r2[k] +
+                     2u * r2[k + 1] + r2[k + 2];
+      *out++ = uint8_t(sum >> 4);
+    }
+  }
+  return cell;
+}
+
+// The reduced cell of `chars` in font `f`, from the cache when it was made
+// before. The reference stays valid until the next call.
+const std::vector<uint8_t>& cellCoverage(const CellFont& f, std::string_view chars) {
+  GlyphCells& cache = glyphCells();
   std::string key = glyphKey(f, chars);
-  auto it = t.glyphCache.find(key);
-  if (it != t.glyphCache.end()) return it->second;
-  if (t.glyphCache.size() >= size_t(kGlyphCacheLimit)) t.glyphCache.clear();
+  auto it = cache.cells.find(key);
+  if (it != cache.cells.end()) return it->second;
   int32_t fw = std::max(f.width, 1), fh = std::max(f.height, 1);
   int32_t gw = fw, gh = fh;  // the reduced cell: a half cell is half as long along the line
   if (f.half) (f.vertical ? gh : gw) = ((f.vertical ? fh : fw) + 1) / 2;
@@ -242,19 +283,13 @@ const std::vector<uint8_t>& cellCoverage(TextState& t, const CellFont& f, std::s
     renderTriple(f, chars, fw * 3, fh * 3, w3, h3, big);
     if (f.vertical) applyVerticalForm(chars, w3, h3, big);
   }
-  std::vector<uint8_t> cell(size_t(gw) * size_t(gh));
-  static const uint32_t kWeights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-  for (int32_t i = 0; i < gh; ++i) {
-    for (int32_t j = 0; j < gw; ++j) {
-      uint32_t sum = 0;
-      for (int32_t u = 0; u < 3; ++u) {
-        const uint8_t* row = big.data() + size_t(3 * i + u) * size_t(w3) + size_t(3 * j);
-        sum += kWeights[u][0] * row[0] + kWeights[u][1] * row[1] + kWeights[u][2] * row[2];
-      }
-      cell[size_t(i) * size_t(gw) + size_t(j)] = uint8_t(sum >> 4);
-    }
+  std::vector<uint8_t> cell = reduceTriple(big, w3, gw, gh);
+  if (cache.cells.size() >= size_t(kGlyphCacheLimit) || cache.bytes + cell.size() > kGlyphCacheBytes) {
+    cache.cells.clear();
+    cache.bytes = 0;
   }
-  return t.glyphCache.emplace(std::move(key), std::move(cell)).first->second;
+  cache.bytes += cell.size();
+  return cache.cells.emplace(std::move(key), std::move(cell)).first->second;
 }
 
 // The ruby's size: the `rubyon` size, or half the glyph's.
@@ -272,7 +307,7 @@ const std::vector<uint8_t>& rubyCoverage(TextState& t, std::string_view chars) {
   rubySize(t, f.width, f.height);
   f.heavy = true;
   f.vertical = t.vertical;
-  return cellCoverage(t, f, chars);
+  return cellCoverage(f, chars);
 }
 
 }  // namespace
@@ -285,7 +320,7 @@ const std::vector<uint8_t>& glyphCoverage(TextState& t, std::string_view chars, 
   f.bold = t.window.bold;
   f.vertical = t.vertical;
   f.half = half;
-  return cellCoverage(t, f, chars);
+  return cellCoverage(f, chars);
 }
 
 void singleByteCellSize(const TextState& t, int32_t& width, int32_t& height) {
@@ -308,15 +343,21 @@ void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y,
   if (e.screen.textCoverage.size() < size_t(W) * size_t(H) || cov.size() < size_t(gw) * size_t(gh)) return;
   const uint32_t rgb[3] = {ink.colour & 0xFF, (ink.colour >> 8) & 0xFF, (ink.colour >> 16) & 0xFF};  // blue, green, red
   bool offsetShadow = w.shadowOffsetSet && w.shadow;
-  bool rightShadow = w.shadow && !w.shadowOffsetSet;
+  bool rightShadow = w.shadow && !w.shadowOffsetSet && !ink.rubyShadow;
+  bool rubyShadow = ink.rubyShadow && w.shadow;
+  // A reading lies in the spacing and may touch the line above: it never
+  // clears what is there.
+  bool clearsLayer = ink.toLayer && !ink.rubyShadow;
+  const uint8_t* cell = cov.data();
   int32_t j0 = std::max(0, -x), j1 = std::min(gw, W - x);
   if (offsetShadow && !ink.rubyShadow) {
     for (int32_t i = 0; i < gh; ++i) {
       int32_t sy = y + w.shadowDy + i;
       if (sy < 0 || sy >= H) continue;
       uint8_t* row = display.bitmap.rowFromTop(sy);
+      const uint8_t* crow = cell + size_t(i) * size_t(gw);
       for (int32_t j = 0; j < gw; ++j) {
-        uint32_t a = cov[size_t(i) * size_t(gw) + size_t(j)];
+        uint32_t a = crow[j];
         int32_t sx = x + w.shadowDx + j;
         if (a == 0 || sx < 0 || sx >= W) continue;
         for (int c = 0; c < 3; ++c) row[sx * 3 + c] = uint8_t(mul255(row[sx * 3 + c], 255u - a));
@@ -328,15 +369,20 @@ void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y,
     uint8_t* drow = display.bitmap.rowFromTop(py);
     uint8_t* lrow = layer.bitmap.rowFromTop(py);
     uint8_t* crow = e.screen.textCoverage.data() + size_t(py) * size_t(W);
+    const uint8_t* src = cell + size_t(i) * size_t(gw);
+    // The cell replaces what the layer held under it; its inked pixels are
+    // written below.
+    if (clearsLayer && j0 < j1) {
+      std::memset(crow + x + j0, 0, size_t(j1 - j0));
+      std::memset(lrow + size_t(x + j0) * 3, 0, size_t(j1 - j0) * 3);
+    }
     for (int32_t j = j0; j < j1; ++j) {
+      // Most of a cell has no ink: nothing to blend.
+      while (j + kZeroRun <= j1 && zeroRun(src + j)) j += kZeroRun;
+      if (j == j1) break;
       int32_t px = x + j;
-      uint32_t a = cov[size_t(i) * size_t(gw) + size_t(j)];
-      if (a == 0) {  // most of a cell: no ink, nothing to blend
-        // A reading lies in the spacing and may touch the line above: it
-        // never clears what is there.
-        if (ink.toLayer && !ink.rubyShadow) crow[px] = lrow[px * 3] = lrow[px * 3 + 1] = lrow[px * 3 + 2] = 0;
-        continue;
-      }
+      uint32_t a = src[j];
+      if (a == 0) continue;
       if (ink.toLayer) crow[px] = uint8_t(a);
       for (int c = 0; c < 3; ++c) {
         uint32_t dot = mul255(rgb[c], a);
@@ -344,9 +390,9 @@ void blendCell(Engine& e, const std::vector<uint8_t>& cov, int32_t x, int32_t y,
         drow[px * 3 + c] = uint8_t(std::min(255u, mul255(drow[px * 3 + c], 255u - a) + dot));
       }
       if (px + 1 >= W) continue;
-      if (ink.rubyShadow && w.shadow && a > kRubyShadowCoverage) {
+      if (rubyShadow && a > kRubyShadowCoverage) {
         for (int c = 0; c < 3; ++c) drow[px * 3 + 3 + c] = uint8_t(drow[px * 3 + 3 + c] / 4);
-      } else if (rightShadow && !ink.rubyShadow) {
+      } else if (rightShadow) {
         for (int c = 0; c < 3; ++c) drow[px * 3 + 3 + c] = uint8_t(mul255(drow[px * 3 + 3 + c], 255u - a));
       }
     }

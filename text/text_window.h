@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "graphics/surface.h"
@@ -19,7 +18,6 @@ constexpr int32_t kMaxTextButtons = 512;     // text buttons on one page; later 
 constexpr int32_t kMaxTextButtonBytes = 255; // the text kept for one text button
 constexpr int32_t kCursorSlots = 2;          // 0 for `@`, 1 for `\`
 constexpr int32_t kMaxCursorTagBytes = 255;
-constexpr int32_t kGlyphCacheLimit = 4096;   // reduced glyph cells kept before the cache starts over
 
 // Where the characters of the text window go, how fast and how bold.
 // Coordinates in screen pixels. (The window's rectangle, back and shadow are
@@ -141,7 +139,6 @@ struct TextState {
   int32_t clickMargin = 0;
   int32_t mojiType = 0;                            // how choices are drawn
   std::vector<std::string> pageLines;              // the characters on the page, one string a line (CP932)
-  std::unordered_map<std::string, std::vector<uint8_t>> glyphCache;  // reduced cells by font and character
 
   // Click waits.
   ClickCursor cursors[kCursorSlots];
