@@ -225,6 +225,21 @@ TEST_F(TextOutputTest, TextButtonsAreRecordedWithTheirRectangles) {
   EXPECT_EQ(e().vars.strVars[1], cp932("きくけこ"));
 }
 
+// A page mark inside an open text button clears the page and the button
+// with it: the rest of the line is plain text, and the next button is a new
+// one of the new page.
+TEST_F(TextOutputTest, APageMarkInsideATextButtonEndsIt) {
+  ASSERT_FALSE(command("setwindow", "10,20,4,4,20,20,0,4,0,0,0,#ffffff,0,0,639,479").raised);
+  ASSERT_FALSE(command("textbtnstart", "7").raised);
+  ASSERT_FALSE(command("textclear", "").raised);
+  ASSERT_FALSE(show("<あい\\うえ>お<か>").raised);
+  const std::vector<TextButton>& b = e().text.textButtons;
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].number, 7);
+  EXPECT_EQ(b[0].x, 10 + 3 * 20);
+  EXPECT_EQ(b[0].text, cp932("か"));
+}
+
 TEST_F(TextOutputTest, InlineAssignmentSetsVariables) {
   ASSERT_FALSE(show("あ{%3,-42, $4,いろは}い").raised);
   EXPECT_EQ(e().vars.numVars[3], -42);

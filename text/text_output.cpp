@@ -579,6 +579,8 @@ Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
   t.lastWaitKind = 1;
   if (!waitAtMark(e, CursorKind::Page, returnPos)) return Step::Stop;
   clearTextPage(e);
+  // The page took its text buttons with it: the rest of an open one is plain text.
+  if (run.openButton >= 0) run.openButton = -1;
   armSavePointAtPageEnd(e);
   runPosition(t, run);
   run.noNewlineAtEnd = true;
@@ -731,9 +733,15 @@ void buttonOpenTag(Engine& e, LineRun& run) {
   run.openButton = int32_t(t.textButtons.size()) - 1;
 }
 
+// Whether the line's open text button is still in the page's list (a page
+// cleared by a routine during a wait empties it).
+bool openButtonHeld(const TextState& t, const LineRun& run) {
+  return run.openButton >= 0 && size_t(run.openButton) < t.textButtons.size();
+}
+
 void buttonCloseTag(Engine& e, LineRun& run) {
   TextState& t = e.text;
-  if (run.openButton >= 0) {
+  if (openButtonHeld(t, run)) {
     const TextWindow& w = t.window;
     t.textButtons[size_t(run.openButton)].right = w.column == 0 ? w.textX + w.columns * w.pitchX - 1 : run.x - 1;
   }
@@ -885,7 +893,7 @@ void drawCharacter(Engine& e, LineRun& run, std::string_view chars, bool half = 
   recordOnPage(t, chars);
   backlogAppendText(e, chars, run.singleByte);
   if (t.transcript != nullptr) t.transcriptLine.append(chars);
-  if (run.openButton >= 0) {
+  if (openButtonHeld(t, run)) {
     std::string& text = t.textButtons[size_t(run.openButton)].text;
     if (text.size() + chars.size() <= size_t(kMaxTextButtonBytes)) text.append(chars);
   }
