@@ -90,8 +90,6 @@ const char* text(const Walk& w) { return w.e.script.bytes(); }
 bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isNameByte(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
-// The end of the statement at `pos`: the next ':' or line feed outside a
-// quoted string, a comment, or the final NUL.
 // Past the quoted literal that starts at `pos` ('"' or '`'), or at the end
 // of its line when it is not closed. Inside backquotes a two-byte character
 // is whole: its second byte may be 0x60.
@@ -103,6 +101,8 @@ int32_t quotedEnd(const char* t, int32_t pos) {
   return t[pos] == quote ? pos + 1 : pos;
 }
 
+// The end of the statement at `pos`: the next ':' or line feed outside a
+// quoted string, a comment, or the final NUL.
 int32_t statementEnd(const Walk& w, int32_t pos) {
   const char* t = text(w);
   while (t[pos] != '\0' && t[pos] != '\n' && t[pos] != ':' && t[pos] != ';') {
