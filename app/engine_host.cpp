@@ -91,6 +91,7 @@ namespace {
 struct KeptStorage {
   std::vector<uint8_t> screens[5];        // display, scene, background, effect, text layer
   std::vector<uint8_t> textCoverage;
+  std::vector<uint8_t> snapshot;          // the save point's bytes
   std::vector<int32_t> labelSlots;
   std::vector<DispatchCacheEntry> dispatchCache;
 };
@@ -110,6 +111,7 @@ KeptStorage takeStorage(EngineRecords& r) {
   KeptStorage k;
   for (size_t i = 0; i < 5; ++i) k.screens[i] = emptied(screenSurfaces(r.screen, i)->bitmap.pixels);
   k.textCoverage = emptied(r.screen.textCoverage);
+  k.snapshot = emptied(r.save.snapshot.bytes);
   // These two keep their size, cleared: every lookup reads them at once.
   clearLabelTable(r.engine.labels);
   k.labelSlots = std::move(r.engine.labels.slots);
@@ -121,6 +123,7 @@ KeptStorage takeStorage(EngineRecords& r) {
 void giveStorage(EngineRecords& r, KeptStorage& k) {
   for (size_t i = 0; i < 5; ++i) screenSurfaces(r.screen, i)->bitmap.pixels = std::move(k.screens[i]);
   r.screen.textCoverage = std::move(k.textCoverage);
+  r.save.snapshot.bytes = std::move(k.snapshot);
   r.engine.labels.slots = std::move(k.labelSlots);
   r.engine.loop.dispatchCache = std::move(k.dispatchCache);
 }

@@ -69,10 +69,10 @@ const char* exitReasonName(ExitReason reason) {
 // when the header changed.
 void applyScreenSize(Engine& e, const ScriptHeader& header) {
   int32_t oldWidth = e.screen.width, oldHeight = e.screen.height;
-  e.screen.width = header.width;
-  e.screen.height = header.height;
-  if (e.app.cycleCount == 1) plat::openWindow(header.width, header.height);
-  else if (oldWidth != header.width || oldHeight != header.height) plat::resizeWindow(header.width, header.height);
+  int32_t width = header.width / e.policy.screenDivisor, height = header.height / e.policy.screenDivisor;
+  if (e.app.cycleCount == 1) plat::openWindow(width, height);
+  else if (oldWidth != width || oldHeight != height) plat::resizeWindow(width, height);
+  createScreenBuffers(e.screen, width, height);
 }
 
 // The first presentation, then a pause with the window shown before the game starts.
@@ -81,9 +81,8 @@ void startupPause(Engine& e) {
   waitUntil(e, plat::nowMs() + kStartupPauseMs);
 }
 
-}  // namespace
-
-void assignCycleDefaults(Engine& e) {
+// The records a cycle starts afresh, less what outlives a cycle.
+void remakeCycleRecords(Engine& e) {
   // What outlives a cycle: the run's options, the one-time settings, global
   // variables, the read-text marks and the logs.
   AppState kept = std::move(e.app);
@@ -103,13 +102,22 @@ void assignCycleDefaults(Engine& e) {
   bool answerClicks = e.input.answerClicks;
   e.input = InputState{};
   e.input.answerClicks = answerClicks;
-  startSaveCycle(e.save);
-  startSoundCycle(e);
-  clearDeclarations(e);
   e.scene = SceneState{};
   e.effects = EffectState{};
   e.draw = DrawState{};
   e.images = ImageState{};  // the define block names its decoders and modes again
+}
+
+}  // namespace
+
+void assignCycleDefaults(Engine& e) {
+  // A new engine's records hold their start values already (the first cycle
+  // would only make a thousand sprite slots again); a later cycle, after
+  // `definereset`, makes them again.
+  if (e.app.cycleCount > 0) remakeCycleRecords(e);
+  startSaveCycle(e.save);
+  startSoundCycle(e);
+  clearDeclarations(e);
   startArchiveCycle(e);
   seedRandom(e, plat::nowMs());
 }
@@ -122,20 +130,24 @@ void runStartupCycle(Engine& e) {
   clearDispatchCache(e);
   applyScreenSize(e, header);
   startMenuCycle(e);
-  createScreenBuffers(e.screen, header.width, header.height);
   startTextCycle(e);
   startChoiceCycle(e);
   clearLocalVariables(e);
-  // Global variables come from "gloval.sav" once; later cycles keep the values
-  // in memory, which are newer than the file until it is written at exit.
+  // Global variables come from "gloval.sav" once, over the new engine's
+  // cleared ones; later cycles keep the values in memory, which are newer
+  // than the file until it is written at exit.
   if (e.app.cycleCount == 1) loadGlobalVariables(e);
   e.loop.resetRequested = 0;
   buildLabelTable(e);
   std::string saveDirBefore = e.save.saveDir;
   runMainLoop(e, RunMode::Define);
   // `savedir` in the define block moves the save folder: the global
-  // variables of the first cycle come from the new one.
-  if (e.app.cycleCount == 1 && e.save.saveDir != saveDirBefore) loadGlobalVariables(e);
+  // variables of the first cycle come from the new one, over cleared ones
+  // (the define block may have set some).
+  if (e.app.cycleCount == 1 && e.save.saveDir != saveDirBefore) {
+    clearGlobalVariables(e);
+    loadGlobalVariables(e);
+  }
   loadNameLogs(e);
   buildArchiveIndexAtGameStart(e);
   applyEnvironment(e);

@@ -35,6 +35,7 @@ namespace fuzzkit {
 constexpr int64_t kStepBudget = 3000;
 constexpr int64_t kVirtualMsBudget = 20000;
 constexpr uint32_t kWaitTurnMs = 100;  // the shortest turn of a wait
+constexpr int32_t kScreenDivisor = 4;
 
 // The game and save folder of this process: empty at the start of every input.
 inline const std::string& gameFolder() {
@@ -82,6 +83,10 @@ inline void setFuzzPolicy(Engine& e) {
   // Waits turn in long slices, their deadlines still exact: a wait of
   // seconds is a few turns instead of hundreds.
   e.policy.minWaitTurnMs = kWaitTurnMs;
+  // A quarter of the script's width and height: the same statements over a
+  // sixteenth of the pixels (the screen buffers are made black at every
+  // start, and every drawing clips to them).
+  e.policy.screenDivisor = kScreenDivisor;
 }
 
 // The platform as a new process finds it, over an empty game folder.

@@ -34,10 +34,7 @@ void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
     remakeSurface(*s, width, height);
   }
   remakeSurface(screen.glyphSurface, kGlyphSurfaceSide, kGlyphSurfaceSide);
-  // Larger screens than the reserve get a map of their own size, so a
-  // coverage index can never run past it.
-  const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
-  screen.textCoverage.assign(std::max(pixels, size_t(kTextCoverageReserve)), 0);
+  screen.textCoverage.assign(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), 0);
   screen.dirtyRect = DirtyRect{};
 }
 

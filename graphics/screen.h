@@ -6,7 +6,6 @@
 #include "graphics/blit.h"
 #include "graphics/surface.h"
 
-constexpr int32_t kTextCoverageReserve = 800 * 600;  // bytes reserved for the largest screen
 constexpr int32_t kGlyphSurfaceSide = 128;
 
 struct Engine;

@@ -69,17 +69,18 @@ void readSaveDirFromEnvData(Engine& e) {
 
 // ---- gloval.sav
 
+void clearGlobalVariables(Engine& e) {
+  int32_t border = std::clamp(e.vars.globalBorder, 0, kNumVariables);
+  std::fill(e.vars.numVars + border, e.vars.numVars + kNumVariables, 0);
+  for (int32_t i = border; i < kNumVariables; ++i) e.vars.strVars[i].clear();
+}
+
 void loadGlobalVariables(Engine& e) {
   int32_t border = std::clamp(e.vars.globalBorder, 0, kNumVariables);
-  for (int32_t i = border; i < kNumVariables; ++i) {
-    e.vars.numVars[i] = 0;
-    e.vars.strVars[i].clear();
-  }
   std::vector<uint8_t> bytes;
   if (!readWhole(findSaveFile(e, kGlobalsName), bytes)) return;
   SaveStream s;
   startReading(s, bytes.data(), bytes.size(), true);
-  // A short file leaves the rest cleared.
   for (int32_t i = border; i < kNumVariables && !s.failed; ++i) {
     transferInt(s, e.vars.numVars[i]);
     transferString(s, e.vars.strVars[i]);

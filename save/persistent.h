@@ -40,8 +40,11 @@ bool readEnvData(EnvData& env);
 // found before the define block names one.
 void readSaveDirFromEnvData(Engine& e);
 
-// Loads the global variables from "gloval.sav", or clears them when it is
-// missing (whether or not `globalon` was given).
+// Clears the global variables (those from the global border up).
+void clearGlobalVariables(Engine& e);
+// Reads the global variables from "gloval.sav" over their present values,
+// whether or not `globalon` was given: a missing file leaves them all as they
+// are, a short one the rest.
 void loadGlobalVariables(Engine& e);
 // `kidokuskip`: the read-text marks exist from now on, read from kidoku.dat
 // over a zero-filled bitmap the first time (later calls keep the marks made

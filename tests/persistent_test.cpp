@@ -57,6 +57,15 @@ TEST(Persistent, GlobalsReadAlwaysWrittenOnlyAfterGlobalon) {
   EXPECT_FALSE(saved.read("envdata").empty());
   EXPECT_TRUE(saved.read("sv/envdata").empty());
   EXPECT_EQ(saved.read("sv/gloval.sav"), globalsFile(250, 18, -1, ""));
+
+  // The define block moves the folder: the globals of the old folder's file
+  // and those the block set go; the new folder has none.
+  TempGame moved("*define\nmov %251, 5\nsavedir \"sv\\\"\ngame\n*start\nmov %1, %250 : mov %2, %251\nend\n");
+  moved.write("gloval.sav", file, true);
+  RunResult m = runGame(moved);
+  ASSERT_EQ(m.status, 0) << m.err;
+  EXPECT_EQ(m.num(1), 0);
+  EXPECT_EQ(m.num(2), 0);
 }
 
 // envdata written by hand: the run starts with the player's settings (the

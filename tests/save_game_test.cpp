@@ -339,6 +339,35 @@ TEST(SaveGame, FileWrittenFromTheLayoutLoads) {
   EXPECT_EQ(r.state["save"]["savePoint"]["line"], 9) << "a new snapshot at the position loaded (lines count from 1 there)";
 }
 
+// Every sprite slot comes back from a save, whatever the mix of used and
+// untouched slots (the first and last, slots moved or shown without a
+// picture, neighbours of used slots).
+TEST(SaveGame, EverySpriteSlotComesBack) {
+  LoadedGame g("*define\ngame\n*start\nend\n");
+  writeSavePictures(g.game());
+  Engine& e = g.e();
+  jumpToLabel(e, "start");
+  const std::map<int32_t, LayoutSprite> saved = {
+      {0, {"s.bmp", 1, 2, 1, 0, 7}}, {1, {"", 5, 0, 0, 0, -1}},  {2, {"", 0, -3, 0, 0, -1}},
+      {500, {"", 0, 0, 1, 0, -1}},   {501, {":l/2,0,3;cells.bmp", 0, 0, 0, 1, -1}}, {999, {"s.bmp", 0, 0, 0, 0, -1}}};
+  auto set = [&](int32_t n, const LayoutSprite& s) {
+    SpriteSlot& sp = e.scene.sprites[size_t(n)];
+    sp.tag = s.tag, sp.x = s.x, sp.y = s.y, sp.visible = s.visible;
+    sp.surface.cell = s.cell, sp.surface.alpha = s.alpha;
+  };
+  for (const auto& [n, s] : saved) set(n, s);
+  takeSnapshot(e);
+  ASSERT_TRUE(saveSlot(e, 1));
+  for (int32_t n : {0, 1, 3, 500, 998}) set(n, {"", 9, 9, 1, 0, -1});
+  ASSERT_TRUE(loadSlot(e, 1));
+  for (int32_t n = 0; n < kMaxSprites; ++n) {
+    const LayoutSprite s = saved.count(n) ? saved.at(n) : LayoutSprite{};
+    const SpriteSlot& sp = e.scene.sprites[size_t(n)];
+    EXPECT_TRUE(sp.tag == s.tag && sp.x == s.x && sp.y == s.y && sp.visible == s.visible &&
+                sp.surface.cell == s.cell && sp.surface.alpha == s.alpha) << "slot " << n;
+  }
+}
+
 // Damaged files are refused before anything changes; the reason names what
 // is wrong. The last row is the whole file: it loads.
 TEST(SaveGame, DamagedFilesAreRefusedWithoutChangingTheGame) {

@@ -67,8 +67,9 @@ void require(Walk& w, bool ok, const char* reason) {
 
 // A picture's tag read from a file must be one the loader accepts.
 void requireTag(Walk& w, std::string_view tag) {
+  if (!reading(w) || tag.empty()) return;
   ImageTag parsed;
-  if (reading(w) && !tag.empty()) require(w, parseImageTag(tag, parsed) == ImageTagError::None, "an image tag does not parse");
+  require(w, parseImageTag(tag, parsed) == ImageTagError::None, "an image tag does not parse");
 }
 
 bool isColourBackground(std::string_view tag) {
@@ -135,9 +136,26 @@ void walkCursorPlacement(Walk& w) {
   transferInt(w.s, c[1].y);
 }
 
+// A sprite slot nothing has touched: no tag, and every saved field as a new
+// slot has it.
+bool untouchedSlot(const SpriteSlot& sp, int32_t cell, int32_t alpha) {
+  static const SpriteSlot fresh;
+  return sp.tag.empty() && sp.x == fresh.x && sp.y == fresh.y && sp.visible == fresh.visible &&
+         cell == fresh.surface.cell && alpha == fresh.surface.alpha;
+}
+
+// Appends `count` copies of `bytes`.
+void appendCopies(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, int32_t count) {
+  size_t at = out.size();
+  out.resize(at + bytes.size() * size_t(count));
+  for (int32_t k = 0; k < count; ++k, at += bytes.size()) std::memcpy(out.data() + at, bytes.data(), bytes.size());
+}
+
 // The background's tag, the characters (tags, x, y, cells, opacities) and
 // the 1000 sprites. Text sprites are saved without their tag: they are gone
-// after a load.
+// after a load. A snapshot (taken at every save point) writes one untouched
+// slot field by field and copies its bytes for a run of them: most games
+// use a few of the thousand.
 void walkScene(Walk& w) {
   SceneState& sc = w.e.scene;
   std::string_view bg = transferString(w.s, sc.bgTag);
@@ -147,9 +165,21 @@ void walkScene(Walk& w) {
   for (Character& c : sc.characters) transferInt(w.s, c.y);
   for (int32_t& cell : w.cells.characterCells) transferInt(w.s, cell);
   for (int32_t& alpha : w.cells.characterAlphas) transferInt(w.s, alpha);
+  auto untouched = [&](int32_t n) {
+    return untouchedSlot(sc.sprites[size_t(n)], w.cells.spriteCells[size_t(n)], w.cells.spriteAlphas[size_t(n)]);
+  };
   std::string none;
+  std::vector<uint8_t> untouchedBytes;  // writing: an untouched slot's bytes, once one is written
   for (int32_t n = 0; n < kMaxSprites; ++n) {
+    if (w.s.writing && !untouchedBytes.empty()) {
+      int32_t end = n;
+      while (end < kMaxSprites && untouched(end)) ++end;
+      appendCopies(w.s.bytes, untouchedBytes, end - n);
+      if (end == kMaxSprites) break;
+      n = end;
+    }
     SpriteSlot& sp = sc.sprites[size_t(n)];
+    size_t start = w.s.bytes.size();
     std::string& tag = w.s.writing && sp.tag == kTextSpriteTag ? none : sp.tag;
     requireTag(w, transferString(w.s, tag));
     transferInt(w.s, sp.x);
@@ -157,6 +187,8 @@ void walkScene(Walk& w) {
     transferInt(w.s, sp.visible);
     transferInt(w.s, w.cells.spriteCells[size_t(n)]);
     transferInt(w.s, w.cells.spriteAlphas[size_t(n)]);
+    if (w.s.writing && untouchedBytes.empty() && untouched(n))
+      untouchedBytes.assign(w.s.bytes.begin() + std::ptrdiff_t(start), w.s.bytes.end());
   }
 }
 
