@@ -2,7 +2,8 @@
 // interpreter: the input is a short script of text and value commands and
 // display lines. Each display line is gathered (embedded variables expanded)
 // and typeset into the text window of a headless screen the script's header
-// sizes. Every line must end within the script, or in a report.
+// sizes (divided as the run policy says). Every line must end within the
+// script, or in a report.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine& e = fuzzkit::freshEngine();
   e.script.given.emplace(reinterpret_cast<const char*>(data), size);
   ScriptHeader header = loadScript(e);
-  e.screen.width = header.width;
-  e.screen.height = header.height;
-  createScreenBuffers(e.screen, header.width, header.height);
+  createScreenBuffers(e.screen, header.width / e.policy.screenDivisor, header.height / e.policy.screenDivisor);
   startTextCycle(e);
   e.loop.runMode = RunMode::Define;
   fuzzkit::Outcome o = fuzzkit::runRecorded([&] { fuzzkit::runStatements(e, textCommands(), showDisplayLine); });

@@ -28,6 +28,7 @@ struct Bar {
   int32_t width = 0, height = 0;
   int32_t maximum = 0;
   uint32_t colour = 0;        // 0xRRGGBB
+  bool operator==(const Bar&) const = default;
 };
 
 // One number printed over the scene in three character cells.
@@ -37,6 +38,7 @@ struct NumberOverlay {
   int32_t y = 0;
   int32_t w = 0, h = 0;       // one character cell
   uint32_t colour = 0;        // 0xRRGGBB
+  bool operator==(const NumberOverlay&) const = default;
 };
 
 // The bars and numbers the compositor draws after the sprites.

@@ -339,10 +339,10 @@ TEST(SaveGame, FileWrittenFromTheLayoutLoads) {
   EXPECT_EQ(r.state["save"]["savePoint"]["line"], 9) << "a new snapshot at the position loaded (lines count from 1 there)";
 }
 
-// Every sprite slot comes back from a save, whatever the mix of used and
-// untouched slots (the first and last, slots moved or shown without a
-// picture, neighbours of used slots).
-TEST(SaveGame, EverySpriteSlotComesBack) {
+// Every sprite slot, bar and number comes back from a save, whatever the mix
+// of used and untouched ones (the first and last, slots moved or shown
+// without a picture, neighbours of used ones).
+TEST(SaveGame, EverySpriteBarAndNumberComesBack) {
   LoadedGame g("*define\ngame\n*start\nend\n");
   writeSavePictures(g.game());
   Engine& e = g.e();
@@ -356,10 +356,22 @@ TEST(SaveGame, EverySpriteSlotComesBack) {
     sp.surface.cell = s.cell, sp.surface.alpha = s.alpha;
   };
   for (const auto& [n, s] : saved) set(n, s);
+  SceneOverlays& o = e.scene.overlays;
+  o.bars[0] = {5, 10, 20, 30, 40, 100, 0x123456};
+  o.bars[1].colour = 0xFF;
+  o.bars[99].x = 3;
+  o.numbers[1] = {7, 1, 2, 8, 9, 0xABCDEF};
+  o.numbers[98].value = -4;
+  const SceneOverlays before = o;
   takeSnapshot(e);
   ASSERT_TRUE(saveSlot(e, 1));
   for (int32_t n : {0, 1, 3, 500, 998}) set(n, {"", 9, 9, 1, 0, -1});
+  for (int32_t n : {0, 2, 98}) o.bars[n].y = 6, o.numbers[n].h = 6;
   ASSERT_TRUE(loadSlot(e, 1));
+  for (int32_t n = 0; n < kOverlaySlots; ++n) {
+    EXPECT_TRUE(o.bars[n] == before.bars[n]) << "bar " << n;
+    EXPECT_TRUE(o.numbers[n] == before.numbers[n]) << "number " << n;
+  }
   for (int32_t n = 0; n < kMaxSprites; ++n) {
     const LayoutSprite s = saved.count(n) ? saved.at(n) : LayoutSprite{};
     const SpriteSlot& sp = e.scene.sprites[size_t(n)];

@@ -144,6 +144,9 @@ bool untouchedSlot(const SpriteSlot& sp, int32_t cell, int32_t alpha) {
          cell == fresh.surface.cell && alpha == fresh.surface.alpha;
 }
 
+bool untouchedBar(const Bar& b) { return b == Bar{}; }
+bool untouchedNumber(const NumberOverlay& n) { return n == NumberOverlay{}; }
+
 // Appends `count` copies of `bytes`.
 void appendCopies(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, int32_t count) {
   size_t at = out.size();
@@ -151,11 +154,31 @@ void appendCopies(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, 
   for (int32_t k = 0; k < count; ++k, at += bytes.size()) std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
+// Walks the records 0..count-1 of a table with `walkOne(n)`. A snapshot
+// (taken at every save point) writes one untouched record field by field
+// and copies its bytes over each run of them: most games use a few of the
+// hundreds of sprites, bars and numbers.
+template <class Untouched, class WalkOne>
+void walkTable(Walk& w, int32_t count, Untouched&& untouched, WalkOne&& walkOne) {
+  std::vector<uint8_t> untouchedBytes;  // writing: an untouched record's bytes, once one is written
+  for (int32_t n = 0; n < count; ++n) {
+    if (w.s.writing && !untouchedBytes.empty()) {
+      int32_t end = n;
+      while (end < count && untouched(end)) ++end;
+      appendCopies(w.s.bytes, untouchedBytes, end - n);
+      if (end == count) return;
+      n = end;
+    }
+    size_t start = w.s.bytes.size();
+    walkOne(n);
+    if (w.s.writing && untouchedBytes.empty() && untouched(n))
+      untouchedBytes.assign(w.s.bytes.begin() + std::ptrdiff_t(start), w.s.bytes.end());
+  }
+}
+
 // The background's tag, the characters (tags, x, y, cells, opacities) and
 // the 1000 sprites. Text sprites are saved without their tag: they are gone
-// after a load. A snapshot (taken at every save point) writes one untouched
-// slot field by field and copies its bytes for a run of them: most games
-// use a few of the thousand.
+// after a load.
 void walkScene(Walk& w) {
   SceneState& sc = w.e.scene;
   std::string_view bg = transferString(w.s, sc.bgTag);
@@ -165,21 +188,12 @@ void walkScene(Walk& w) {
   for (Character& c : sc.characters) transferInt(w.s, c.y);
   for (int32_t& cell : w.cells.characterCells) transferInt(w.s, cell);
   for (int32_t& alpha : w.cells.characterAlphas) transferInt(w.s, alpha);
+  std::string none;
   auto untouched = [&](int32_t n) {
     return untouchedSlot(sc.sprites[size_t(n)], w.cells.spriteCells[size_t(n)], w.cells.spriteAlphas[size_t(n)]);
   };
-  std::string none;
-  std::vector<uint8_t> untouchedBytes;  // writing: an untouched slot's bytes, once one is written
-  for (int32_t n = 0; n < kMaxSprites; ++n) {
-    if (w.s.writing && !untouchedBytes.empty()) {
-      int32_t end = n;
-      while (end < kMaxSprites && untouched(end)) ++end;
-      appendCopies(w.s.bytes, untouchedBytes, end - n);
-      if (end == kMaxSprites) break;
-      n = end;
-    }
+  walkTable(w, kMaxSprites, untouched, [&](int32_t n) {
     SpriteSlot& sp = sc.sprites[size_t(n)];
-    size_t start = w.s.bytes.size();
     std::string& tag = w.s.writing && sp.tag == kTextSpriteTag ? none : sp.tag;
     requireTag(w, transferString(w.s, tag));
     transferInt(w.s, sp.x);
@@ -187,9 +201,7 @@ void walkScene(Walk& w) {
     transferInt(w.s, sp.visible);
     transferInt(w.s, w.cells.spriteCells[size_t(n)]);
     transferInt(w.s, w.cells.spriteAlphas[size_t(n)]);
-    if (w.s.writing && untouchedBytes.empty() && untouched(n))
-      untouchedBytes.assign(w.s.bytes.begin() + std::ptrdiff_t(start), w.s.bytes.end());
-  }
+  });
 }
 
 void walkLocalVariables(Walk& w) {
@@ -254,14 +266,18 @@ void transferColour(Walk& w, uint32_t& colour) {
 // The 100 bars (value, x, y, width, height, maximum, colour), then the 100
 // numbers (value, x, y, glyph width, glyph height, colour).
 void walkBarsAndNumbers(Walk& w) {
-  for (Bar& b : w.e.scene.overlays.bars) {
+  Bar* bars = w.e.scene.overlays.bars;
+  NumberOverlay* numbers = w.e.scene.overlays.numbers;
+  walkTable(w, kOverlaySlots, [&](int32_t i) { return untouchedBar(bars[i]); }, [&](int32_t i) {
+    Bar& b = bars[i];
     for (int32_t* f : {&b.value, &b.x, &b.y, &b.width, &b.height, &b.maximum}) transferInt(w.s, *f);
     transferColour(w, b.colour);
-  }
-  for (NumberOverlay& n : w.e.scene.overlays.numbers) {
+  });
+  walkTable(w, kOverlaySlots, [&](int32_t i) { return untouchedNumber(numbers[i]); }, [&](int32_t i) {
+    NumberOverlay& n = numbers[i];
     for (int32_t* f : {&n.value, &n.x, &n.y, &n.w, &n.h}) transferInt(w.s, *f);
     transferColour(w, n.colour);
-  }
+  });
 }
 
 // The numeric arrays in declaration order; their number and sizes come
