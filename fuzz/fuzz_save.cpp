@@ -3,22 +3,17 @@
 // A file is either refused with a reason or loaded; nothing may crash.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
-#include <string>
 
-#include "app/engine_host.h"
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/labels.h"
 #include "engine/values.h"
 #include "graphics/image.h"
+#include "fuzz_support.h"
 #include "graphics/screen.h"
-#include "ui/save_game.h"
-#include "platform/platform.h"
 #include "save/save_state.h"
 #include "text/text_window.h"
+#include "ui/save_game.h"
 
 namespace {
 
@@ -29,42 +24,25 @@ const char kScript[] =
     "*define\ngame\n*start\nmov %1, 1 : mov %2, 2 : mov %3, 3\n"
     "*sub\nあいう\\\nreturn\n*loaded\nend\n";
 
-// The game folder of this process; the platform is started once.
-void startPlatform() {
-  static const bool started = [] {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("lumora_fuzz_save_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    plat::Options options;
-    options.backend = plat::Backend::Headless;
-    options.gameDir = dir.string();
-    std::string error;
-    if (!plat::init(options, error)) std::abort();
-    return true;
-  }();
-  (void)started;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  startPlatform();
-  auto e = makeEngine();
-  e->script.text = kScript;
-  e->loop.scriptPos = 0;
-  e->images.noLoadError = 1;
-  createScreenBuffers(e->screen, kScreenW, kScreenH);
-  startTextCycle(*e);
-  buildLabelTable(*e);
+  Engine& e = fuzzkit::freshEngine();
+  e.script.text = kScript;
+  e.loop.scriptPos = 0;
+  e.images.noLoadError = 1;
+  createScreenBuffers(e.screen, kScreenW, kScreenH);
+  startTextCycle(e);
+  buildLabelTable(e);
   ArrayRecord array;
   array.number = 1;
   array.dimensions = 1;
   array.maxIndex[0] = kArrayElements - 1;
   array.data.assign(kArrayElements, 0);
-  e->vars.arrays.push_back(array);
-  e->save.loadGosubLabel = "loaded";
+  e.vars.arrays.push_back(array);
+  e.save.loadGosubLabel = "loaded";
   try {
-    loadSaveData(*e, data, size, 1);
+    loadSaveData(e, data, size, 1);
   } catch (const ScriptError&) {
     // A call stack filled to the brim by the file overflows at the loadgosub
     // call: that is the script's report, not a fault of the loader.

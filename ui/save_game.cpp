@@ -154,6 +154,13 @@ void appendCopies(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, 
   for (int32_t k = 0; k < count; ++k, at += bytes.size()) std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
+// The end of the run of untouched records that starts at `n`.
+template <class Untouched>
+int32_t untouchedRunEnd(int32_t n, int32_t count, Untouched&& untouched) {
+  while (n < count && untouched(n)) ++n;
+  return n;
+}
+
 // Walks the records 0..count-1 of a table with `walkOne(n)`. A snapshot
 // (taken at every save point) writes one untouched record field by field
 // and copies its bytes over each run of them: most games use a few of the
@@ -163,8 +170,7 @@ void walkTable(Walk& w, int32_t count, Untouched&& untouched, WalkOne&& walkOne)
   std::vector<uint8_t> untouchedBytes;  // writing: an untouched record's bytes, once one is written
   for (int32_t n = 0; n < count; ++n) {
     if (w.s.writing && !untouchedBytes.empty()) {
-      int32_t end = n;
-      while (end < count && untouched(end)) ++end;
+      int32_t end = untouchedRunEnd(n, count, untouched);
       appendCopies(w.s.bytes, untouchedBytes, end - n);
       if (end == count) return;
       n = end;
