@@ -91,6 +91,7 @@ struct RunPolicy {
   bool instantText = false;       // every text speed draws a line at once (runs nobody watches: fuzzing)
   uint32_t minWaitTurnMs = 0;     // every wait turn sleeps at least this long, deadlines still kept exactly (fuzzing)
   int32_t screenDivisor = 1;      // the screen is the script's size divided by this: the same game over fewer pixels (fuzzing)
+  uint32_t answeredClickMs = 0;   // --auto: each answered click wait takes this long, so the time limit bounds them (fuzzing)
 };
 
 struct Engine {

@@ -83,6 +83,10 @@ inline void setFuzzPolicy(Engine& e) {
   // Waits turn in long slices, their deadlines still exact: a wait of
   // seconds is a few turns instead of hundreds.
   e.policy.minWaitTurnMs = kWaitTurnMs;
+  // An answered click wait takes one such turn: a line of many page marks,
+  // run again and again, spends the time budget rather than redrawing the
+  // window hundreds of thousands of times within the statement budget.
+  e.policy.answeredClickMs = kWaitTurnMs;
   // A quarter of the script's width and height: the same statements over a
   // sixteenth of the pixels (the screen buffers are made black at every
   // start, and every drawing clips to them).

@@ -133,6 +133,25 @@ TEST(EngineReset, LongWaitTurnsKeepEveryDeadline) {
   EXPECT_EQ(seen.dump, expected.dump);
 }
 
+// A host may have each answered click take a while: a line of page marks,
+// drawn at once and run again and again, then ends at the time limit.
+TEST(EngineReset, AnsweredClicksCanSpendTheTimeLimit) {
+  const std::string script = "*define\ngame\n*start\nあ\\い\\う\\え\\\ninc %1\nif %1 < 100 skip -2\nend\n";
+  TempGame game;
+  InProcessGame first(game);
+  first.e().policy.instantText = true;
+  const Seen quick = runScript(first.e(), script);
+  EXPECT_EQ(quick.end, "exit 0") << "400 page marks take no time";
+  std::string error;
+  ASSERT_TRUE(plat::beginRun(error)) << error;
+  EnginePtr e = makeEngine();
+  e->policy.instantText = true;
+  e->policy.answeredClickMs = 100;
+  const Seen bounded = runScript(*e, script);
+  EXPECT_EQ(bounded.end, "exit 3");
+  EXPECT_NE(bounded.dump.find("\"1\": 48}"), std::string::npos) << bounded.dump.substr(bounded.dump.find("numVars"), 40);
+}
+
 // The value and label fuzz targets reset only the core records between
 // inputs. Their commands (one statement of each, checked against the
 // target's list) change nothing else, and the core reset takes back what
