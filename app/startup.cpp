@@ -65,8 +65,9 @@ const char* exitReasonName(ExitReason reason) {
   return "end";
 }
 
-// The script's header decides the window's size; a later cycle resizes it
-// when the header changed.
+// The script's header decides the screen's and the window's size (divided
+// by the run policy's divisor); a later cycle resizes the window when the
+// size changed.
 void applyScreenSize(Engine& e, const ScriptHeader& header) {
   int32_t oldWidth = e.screen.width, oldHeight = e.screen.height;
   int32_t width = header.width / e.policy.screenDivisor, height = header.height / e.policy.screenDivisor;
