@@ -61,12 +61,24 @@ void sleepSlice(const Engine& e, const WaitRequest& r) {
   plat::sleepMs(slice);
 }
 
+// `--auto` answers a click wait at once. A host that bounds its runs by
+// time may have each answer take a while (RunPolicy::answeredClickMs): one
+// display line can hold any number of page marks, each a click wait and a
+// redrawn window, and the statement limit does not count them.
+WaitEnd answeredClick(Engine& e) {
+  if (e.policy.answeredClickMs == 0) return WaitEnd::Click;
+  WaitRequest r;
+  r.reasons = kWaitTime;
+  r.deadline = plat::nowMs() + e.policy.answeredClickMs;
+  return waitFor(e, r) == WaitEnd::Reset ? WaitEnd::Reset : WaitEnd::Click;
+}
+
 }  // namespace
 
 WaitEnd waitFor(Engine& e, const WaitRequest& r) {
+  if (r.clickWait && e.input.answerClicks) return answeredClick(e);
   // Drawing straight into the window reaches it before any wait.
   showWindowPicture(e);
-  if (r.clickWait && e.input.answerClicks) return WaitEnd::Click;
   WaitProgress p;
   p.start = plat::nowMs();
   p.clicks = e.input.clickCount;

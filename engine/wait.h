@@ -33,7 +33,7 @@ struct WaitRequest {
   uint32_t deadline = 0;      // clock value, with kWaitTime
   int64_t autoDelayMs = 0;    // with kWaitAuto: how long after the start automatic mode waits
   uint32_t sliceMs = 5;       // the longest sleep between two turns
-  bool clickWait = false;     // a wait for the player's click: `--auto` answers it at once
+  bool clickWait = false;     // a wait for the player's click: `--auto` answers it (RunPolicy::answeredClickMs)
   bool rightClickAction = false;  // a right click runs the right-click action (click waits)
   // Called once a turn, after the turn's event and the cell animation;
   // returning true ends the wait with WaitEnd::Turn (needs kWaitTurn).

@@ -155,18 +155,6 @@ bool clickWaitTurn(Engine& e, void* context) {
   return false;
 }
 
-// `--auto` answers a click wait at once. A host that bounds its runs by
-// time may have each answer take a while (RunPolicy::answeredClickMs): one
-// display line can hold any number of page marks, each a click wait and a
-// redrawn window, and the statement limit does not count them.
-bool answerClick(Engine& e) {
-  if (e.policy.answeredClickMs == 0) return true;
-  WaitRequest r;
-  r.reasons = kWaitTime;
-  r.deadline = plat::nowMs() + e.policy.answeredClickMs;
-  return waitFor(e, r) != WaitEnd::Reset;
-}
-
 }  // namespace
 
 void storeClickValue(Engine& e, int32_t value) {
@@ -180,7 +168,11 @@ bool waitClick(Engine& e, CursorKind kind) {
   TextState& t = e.text;
   InputState& in = e.input;
   in.clicked = in.rightClicked = 0;
-  if (in.answerClicks) return answerClick(e);
+  if (in.answerClicks) {
+    WaitRequest r;
+    r.clickWait = true;
+    return waitFor(e, r) != WaitEnd::Reset;
+  }
   if (!t.autoclickOn && skipping(in)) return true;
   ClickWaitRun run;
   run.kind = kind;

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kDelayPollMs = 5;      // the per-character delay checks input this often
 constexpr int32_t kMaxTagDigits = 9;      // digits read after !w, !d, !s, & and <
 constexpr int32_t kMaxRubySize = 128;     // pixels, either side of a ruby character
 constexpr uint32_t kRubyShadowCoverage = 64;  // ruby pixels darker than this cast no shadow
@@ -580,7 +579,7 @@ Step pageMark(Engine& e, LineRun& run, int32_t returnPos) {
   if (!waitAtMark(e, CursorKind::Page, returnPos)) return Step::Stop;
   clearTextPage(e);
   // The page took its text buttons with it: the rest of an open one is plain text.
-  if (run.openButton >= 0) run.openButton = -1;
+  run.openButton = -1;
   armSavePointAtPageEnd(e);
   runPosition(t, run);
   run.noNewlineAtEnd = true;
