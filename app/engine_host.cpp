@@ -2,6 +2,7 @@
 // and the table of the program's commands.
 #include "app/engine_host.h"
 
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -89,7 +90,7 @@ namespace {
 // their storage (emptied), since fresh megabytes for every short run cost
 // more than the run. What they held is gone either way.
 struct KeptStorage {
-  std::vector<uint8_t> screens[5];        // display, scene, background, effect, text layer
+  std::vector<uint8_t> screens[6];        // display, scene, background, effect, text layer, glyphs
   std::vector<uint8_t> textCoverage;
   std::vector<uint8_t> snapshot;          // the save point's bytes
   std::vector<int32_t> labelSlots;
@@ -103,13 +104,14 @@ std::vector<T> emptied(std::vector<T>& v) {
 }
 
 Surface* screenSurfaces(ScreenBuffers& s, size_t i) {
-  Surface* surfaces[] = {&s.displaySurface, &s.sceneSurface, &s.bgSurface, &s.effectSurface, &s.textLayerSurface};
+  Surface* surfaces[] = {&s.displaySurface, &s.sceneSurface,     &s.bgSurface,
+                         &s.effectSurface,  &s.textLayerSurface, &s.glyphSurface};
   return surfaces[i];
 }
 
 KeptStorage takeStorage(EngineRecords& r) {
   KeptStorage k;
-  for (size_t i = 0; i < 5; ++i) k.screens[i] = emptied(screenSurfaces(r.screen, i)->bitmap.pixels);
+  for (size_t i = 0; i < std::size(k.screens); ++i) k.screens[i] = emptied(screenSurfaces(r.screen, i)->bitmap.pixels);
   k.textCoverage = emptied(r.screen.textCoverage);
   k.snapshot = emptied(r.save.snapshot.bytes);
   // These two keep their size, cleared: every lookup reads them at once.
@@ -121,7 +123,7 @@ KeptStorage takeStorage(EngineRecords& r) {
 }
 
 void giveStorage(EngineRecords& r, KeptStorage& k) {
-  for (size_t i = 0; i < 5; ++i) screenSurfaces(r.screen, i)->bitmap.pixels = std::move(k.screens[i]);
+  for (size_t i = 0; i < std::size(k.screens); ++i) screenSurfaces(r.screen, i)->bitmap.pixels = std::move(k.screens[i]);
   r.screen.textCoverage = std::move(k.textCoverage);
   r.save.snapshot.bytes = std::move(k.snapshot);
   r.engine.labels.slots = std::move(k.labelSlots);

@@ -46,14 +46,27 @@ bool spriteDrawnThisPass(const Engine& e, int32_t n) {
 
 bool charactersDrawn(const SceneState& sc) { return !sc.allSpritesHidden || sc.notEraseMan; }
 
+// The sprites a composition draws, from the back (the highest number) to
+// the front: one walk over the table instead of one per drawing step.
+struct DrawnSprites {
+  int32_t count = 0;
+  int16_t numbers[kMaxSprites];
+};
+
+void listDrawnSprites(const Engine& e, DrawnSprites& out) {
+  out.count = 0;
+  for (int32_t n = kMaxSprites - 1; n >= 0; --n)
+    if (spriteDrawnThisPass(e, n)) out.numbers[out.count++] = int16_t(n);
+}
+
 // Step 1's shortcut: an opaque full-screen sprite or character hides the
 // background. A character needs full opacity too (`tal` may have thinned it),
 // or the background would show through as whatever the scene held before.
-bool backgroundHidden(const Engine& e) {
+bool backgroundHidden(const Engine& e, const DrawnSprites& drawn) {
   const SceneState& sc = e.scene;
-  for (int32_t n = 0; n < kMaxSprites; ++n) {
-    const SpriteSlot& s = sc.sprites[size_t(n)];
-    if (!spriteDrawnThisPass(e, n) || isLayerTag(s.tag) || s.surface.alpha != 255) continue;
+  for (int32_t i = 0; i < drawn.count; ++i) {
+    const SpriteSlot& s = sc.sprites[size_t(drawn.numbers[i])];
+    if (isLayerTag(s.tag) || s.surface.alpha != 255) continue;
     if (coversScreen(e, s.surface, s.x, s.y)) return true;
   }
   if (!charactersDrawn(sc)) return false;
@@ -84,7 +97,6 @@ void drawBackground(Engine& e, const ClipRect& r) {
 
 void drawSprite(Engine& e, int32_t n, const ClipRect& r) {
   SpriteSlot& s = e.scene.sprites[size_t(n)];
-  if (!spriteDrawnThisPass(e, n)) return;
   // A layer sprite is drawn by its plug-in, over the whole rectangle being composed.
   if (isLayerTag(s.tag)) {
     const int32_t layer = layerOfTag(s.tag);
@@ -200,14 +212,17 @@ void composeScene(Engine& e) {
                    std::min(d.bottom, e.screen.height - 1)};
   if (r.right < r.left || r.bottom < r.top) return;
   SceneState& sc = e.scene;
-  if (!backgroundHidden(e)) drawBackground(e, r);
-  for (int32_t n = kMaxSprites - 1; n > sc.humanZ; --n) drawSprite(e, n, r);
+  DrawnSprites drawn;
+  listDrawnSprites(e, drawn);
+  if (!backgroundHidden(e, drawn)) drawBackground(e, r);
+  int32_t i = 0;
+  for (; i < drawn.count && drawn.numbers[i] > sc.humanZ; ++i) drawSprite(e, drawn.numbers[i], r);
   drawCharacters(e, r);
   if (sc.windowBack) {
     applySceneFilters(e, r);
     if (sc.window.windowVisible) drawWindowLayer(e);
   }
-  for (int32_t n = sc.humanZ; n >= 0; --n) drawSprite(e, n, r);
+  for (; i < drawn.count; ++i) drawSprite(e, drawn.numbers[i], r);
   if (!sc.windowBack) applySceneFilters(e, r);
   drawOverlays(e, r);
   if (!sc.windowBack && sc.window.windowVisible) drawWindowLayer(e);

@@ -2,6 +2,7 @@
 // that change sprites on hover, the hit test and hover looks, and the button
 // wait that writes what the player did into a variable.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,7 +63,9 @@ enum class ButtonWaitKind { Plain, Text, Selection };
 
 // Engine state of the buttons (the picture of image buttons is ImageState's).
 struct ButtonState {
-  std::vector<Button> table = std::vector<Button>(kMaxButtons);
+  // In place like the sprite table: the engine's reset makes it again for
+  // every short run, and a fresh heap block each time cost more.
+  std::array<Button, kMaxButtons> table;
   int32_t buttonCount = 0;              // entries in use
   std::string exbtnDefault;             // `exbtn_d` (CP932)
   int32_t hoverReturnLow = -1, hoverReturnHigh = -1;  // `getmouseover`; -1 off

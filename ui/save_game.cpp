@@ -136,48 +136,63 @@ void walkCursorPlacement(Walk& w) {
   transferInt(w.s, c[1].y);
 }
 
-// A sprite slot nothing has touched: no tag, and every saved field as a new
-// slot has it.
-bool untouchedSlot(const SpriteSlot& sp, int32_t cell, int32_t alpha) {
+// Sprite slot n as nothing has touched it: no tag, and every saved field as
+// a new slot has it.
+bool untouchedSprite(const Walk& w, int32_t n) {
   static const SpriteSlot fresh;
+  const SpriteSlot& sp = w.e.scene.sprites[size_t(n)];
   return sp.tag.empty() && sp.x == fresh.x && sp.y == fresh.y && sp.visible == fresh.visible &&
-         cell == fresh.surface.cell && alpha == fresh.surface.alpha;
+         w.cells.spriteCells[size_t(n)] == fresh.surface.cell && w.cells.spriteAlphas[size_t(n)] == fresh.surface.alpha;
 }
 
-bool untouchedBar(const Bar& b) { return b == Bar{}; }
-bool untouchedNumber(const NumberOverlay& n) { return n == NumberOverlay{}; }
+bool untouchedBar(const Walk& w, int32_t i) { return w.e.scene.overlays.bars[i] == Bar{}; }
+bool untouchedNumber(const Walk& w, int32_t i) { return w.e.scene.overlays.numbers[i] == NumberOverlay{}; }
+bool untouchedVariable(const Walk& w, int32_t n) { return w.e.vars.numVars[n] == 0 && w.e.vars.strVars[n].empty(); }
 
-// Appends `count` copies of `bytes`.
+// Appends `count` copies of `bytes`, doubling what is written with each copy.
 void appendCopies(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, int32_t count) {
-  size_t at = out.size();
-  out.resize(at + bytes.size() * size_t(count));
-  for (int32_t k = 0; k < count; ++k, at += bytes.size()) std::memcpy(out.data() + at, bytes.data(), bytes.size());
+  size_t at = out.size(), total = bytes.size() * size_t(std::max(count, 0));
+  if (total == 0) return;
+  out.resize(at + total);
+  uint8_t* copies = out.data() + at;
+  std::memcpy(copies, bytes.data(), bytes.size());
+  for (size_t done = bytes.size(); done < total;) {
+    size_t more = std::min(done, total - done);
+    std::memcpy(copies + done, copies, more);
+    done += more;
+  }
 }
 
-// The end of the run of untouched records that starts at `n`.
-template <class Untouched>
-int32_t untouchedRunEnd(int32_t n, int32_t count, Untouched&& untouched) {
-  while (n < count && untouched(n)) ++n;
-  return n;
+using UntouchedTest = bool (*)(const Walk& w, int32_t n);
+
+// Writes `bytes` once for each untouched record from `n` on; returns the
+// end of that run. Out of line, so the fuzz build's list of code without
+// coverage hooks reaches it: inlined into the walk it would get a hook per
+// record.
+[[gnu::noinline]] int32_t appendUntouchedRun(Walk& w, int32_t n, int32_t count, UntouchedTest untouched,
+                                             const std::vector<uint8_t>& bytes) {
+  int32_t end = n;
+  while (end < count && untouched(w, end)) ++end;
+  appendCopies(w.s.bytes, bytes, end - n);
+  return end;
 }
 
 // Walks the records 0..count-1 of a table with `walkOne(n)`. A snapshot
 // (taken at every save point) writes one untouched record field by field
 // and copies its bytes over each run of them: most games use a few of the
-// hundreds of sprites, bars and numbers.
-template <class Untouched, class WalkOne>
-void walkTable(Walk& w, int32_t count, Untouched&& untouched, WalkOne&& walkOne) {
+// hundreds of sprites, bars and numbers, and leave most local variables
+// empty.
+template <class WalkOne>
+void walkTable(Walk& w, int32_t count, UntouchedTest untouched, WalkOne&& walkOne) {
   std::vector<uint8_t> untouchedBytes;  // writing: an untouched record's bytes, once one is written
   for (int32_t n = 0; n < count; ++n) {
     if (w.s.writing && !untouchedBytes.empty()) {
-      int32_t end = untouchedRunEnd(n, count, untouched);
-      appendCopies(w.s.bytes, untouchedBytes, end - n);
-      if (end == count) return;
-      n = end;
+      n = appendUntouchedRun(w, n, count, untouched, untouchedBytes);
+      if (n == count) return;
     }
     size_t start = w.s.bytes.size();
     walkOne(n);
-    if (w.s.writing && untouchedBytes.empty() && untouched(n))
+    if (w.s.writing && untouchedBytes.empty() && untouched(w, n))
       untouchedBytes.assign(w.s.bytes.begin() + std::ptrdiff_t(start), w.s.bytes.end());
   }
 }
@@ -195,10 +210,7 @@ void walkScene(Walk& w) {
   for (int32_t& cell : w.cells.characterCells) transferInt(w.s, cell);
   for (int32_t& alpha : w.cells.characterAlphas) transferInt(w.s, alpha);
   std::string none;
-  auto untouched = [&](int32_t n) {
-    return untouchedSlot(sc.sprites[size_t(n)], w.cells.spriteCells[size_t(n)], w.cells.spriteAlphas[size_t(n)]);
-  };
-  walkTable(w, kMaxSprites, untouched, [&](int32_t n) {
+  walkTable(w, kMaxSprites, untouchedSprite, [&](int32_t n) {
     SpriteSlot& sp = sc.sprites[size_t(n)];
     std::string& tag = w.s.writing && sp.tag == kTextSpriteTag ? none : sp.tag;
     requireTag(w, transferString(w.s, tag));
@@ -212,11 +224,10 @@ void walkScene(Walk& w) {
 
 void walkLocalVariables(Walk& w) {
   Variables& v = w.e.vars;
-  int32_t border = std::clamp(v.globalBorder, 0, kNumVariables);
-  for (int32_t n = 0; n < border; ++n) {
+  walkTable(w, std::clamp(v.globalBorder, 0, kNumVariables), untouchedVariable, [&](int32_t n) {
     transferInt(w.s, v.numVars[n]);
     transferString(w.s, v.strVars[n]);
-  }
+  });
 }
 
 // A call stack read from a file must be one the flow commands can run:
@@ -274,12 +285,12 @@ void transferColour(Walk& w, uint32_t& colour) {
 void walkBarsAndNumbers(Walk& w) {
   Bar* bars = w.e.scene.overlays.bars;
   NumberOverlay* numbers = w.e.scene.overlays.numbers;
-  walkTable(w, kOverlaySlots, [&](int32_t i) { return untouchedBar(bars[i]); }, [&](int32_t i) {
+  walkTable(w, kOverlaySlots, untouchedBar, [&](int32_t i) {
     Bar& b = bars[i];
     for (int32_t* f : {&b.value, &b.x, &b.y, &b.width, &b.height, &b.maximum}) transferInt(w.s, *f);
     transferColour(w, b.colour);
   });
-  walkTable(w, kOverlaySlots, [&](int32_t i) { return untouchedNumber(numbers[i]); }, [&](int32_t i) {
+  walkTable(w, kOverlaySlots, untouchedNumber, [&](int32_t i) {
     NumberOverlay& n = numbers[i];
     for (int32_t* f : {&n.value, &n.x, &n.y, &n.w, &n.h}) transferInt(w.s, *f);
     transferColour(w, n.colour);
