@@ -65,8 +65,14 @@ run_target() {
   # No leak check between inputs: the engine keeps its storage from one input
   # to the next, so libFuzzer would rerun many inputs looking for a leak that
   # the exit check of the replays (./test.sh) finds anyway (fuzz/README.md).
+  # A feature counts as rare below 32 hits rather than 256: libFuzzer looks
+  # every low-count feature of every input up in its list of rare ones, and
+  # with the script targets' tens of thousands of features that list was
+  # long; the shorter one ran a tenth to a quarter more inputs with no less
+  # coverage (fuzz/README.md).
   local args=(-max_total_time="$seconds" -jobs=1 -workers=1 -print_final_stats=1 -close_fd_mask=3
-              -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -detect_leaks=0)
+              -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -detect_leaks=0
+              -entropic_feature_frequency_threshold=31)
   if is_script_target "$t"; then args+=(-dict="$dict"); fi
   echo "fuzz/run.sh: $t for $seconds s" >&2
   # With -jobs the run goes to fuzz-0.log in the working folder. The processor
