@@ -37,13 +37,6 @@ bool coversScreen(const Engine& e, const Surface& s, int32_t x, int32_t y) {
          int64_t(y) + s.bitmap.height >= e.screen.height;
 }
 
-bool spriteDrawnThisPass(const Engine& e, int32_t n) {
-  const SceneState& sc = e.scene;
-  const SpriteSlot& s = sc.sprites[size_t(n)];
-  if (s.tag.empty() || !s.visible || sc.allSpritesHidden) return false;
-  return !(n < 10 && sc.modeOvan && sc.windowErased);
-}
-
 bool charactersDrawn(const SceneState& sc) { return !sc.allSpritesHidden || sc.notEraseMan; }
 
 // The sprites a composition draws, from the back (the highest number) to
@@ -53,10 +46,18 @@ struct DrawnSprites {
   int16_t numbers[kMaxSprites];
 };
 
+// Shown sprites with a picture, unless `allsphide` hides them all; sprites
+// 0-9 go while `mode_ovan` is on and the window is erased.
 void listDrawnSprites(const Engine& e, DrawnSprites& out) {
+  const SceneState& sc = e.scene;
   out.count = 0;
-  for (int32_t n = kMaxSprites - 1; n >= 0; --n)
-    if (spriteDrawnThisPass(e, n)) out.numbers[out.count++] = int16_t(n);
+  if (sc.allSpritesHidden) return;
+  const bool lowNumbersGone = sc.modeOvan && sc.windowErased;
+  for (int32_t n = kMaxSprites - 1; n >= 0; --n) {
+    const SpriteSlot& s = sc.sprites[size_t(n)];
+    if (s.tag.empty() || !s.visible || (n < 10 && lowNumbersGone)) continue;
+    out.numbers[out.count++] = int16_t(n);
+  }
 }
 
 // Step 1's shortcut: an opaque full-screen sprite or character hides the
