@@ -69,11 +69,11 @@ const char* exitReasonName(ExitReason reason) {
 // by the run policy's divisor); a later cycle resizes the window when the
 // size changed.
 void applyScreenSize(Engine& e, const ScriptHeader& header) {
-  int32_t oldWidth = e.screen.width, oldHeight = e.screen.height;
-  int32_t width = header.width / e.policy.screenDivisor, height = header.height / e.policy.screenDivisor;
+  const int32_t oldWidth = e.screen.width, oldHeight = e.screen.height;
+  createScriptScreen(e, header);
+  const int32_t width = e.screen.width, height = e.screen.height;
   if (e.app.cycleCount == 1) plat::openWindow(width, height);
   else if (oldWidth != width || oldHeight != height) plat::resizeWindow(width, height);
-  createScreenBuffers(e.screen, width, height);
 }
 
 // The first presentation, then a pause with the window shown before the game starts.

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine& e = fuzzkit::freshEngine();
   e.script.given.emplace(reinterpret_cast<const char*>(data), size);
   ScriptHeader header = loadScript(e);
-  createScreenBuffers(e.screen, header.width / e.policy.screenDivisor, header.height / e.policy.screenDivisor);
+  createScriptScreen(e, header);
   startTextCycle(e);
   e.loop.runMode = RunMode::Define;
   fuzzkit::Outcome o = fuzzkit::runRecorded([&] { fuzzkit::runStatements(e, textCommands(), showDisplayLine); });

@@ -8,6 +8,7 @@
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "engine/script_buffer.h"
 #include "graphics/movie_player.h"
 #include "platform/platform.h"
 #include "sound/movie.h"
@@ -36,6 +37,10 @@ void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height) {
   remakeSurface(screen.glyphSurface, kGlyphSurfaceSide, kGlyphSurfaceSide);
   screen.textCoverage.assign(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), 0);
   screen.dirtyRect = DirtyRect{};
+}
+
+void createScriptScreen(Engine& e, const ScriptHeader& header) {
+  createScreenBuffers(e.screen, header.width / e.policy.screenDivisor, header.height / e.policy.screenDivisor);
 }
 
 void addDirtyRect(ScreenBuffers& screen, int32_t left, int32_t top, int32_t right, int32_t bottom) {

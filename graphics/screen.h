@@ -9,6 +9,7 @@
 constexpr int32_t kGlyphSurfaceSide = 128;
 
 struct Engine;
+struct ScriptHeader;
 
 struct ScreenBuffers {
   int32_t width = 640, height = 480; // the screen's size, from the script's header
@@ -27,6 +28,9 @@ struct ScreenBuffers {
 // scratch at 128 x 128), zeroes the coverage and empties the dirty rectangle.
 // Whatever the buffers held before is gone; their storage is reused.
 void createScreenBuffers(ScreenBuffers& screen, int32_t width, int32_t height);
+// The screen buffers at the size the script's header gives, divided by the
+// run policy's divisor.
+void createScriptScreen(Engine& e, const ScriptHeader& header);
 
 // addDirtyRect limited to the screen.
 void addDirtyRect(ScreenBuffers& screen, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -149,14 +149,15 @@ bool untouchedBar(const Walk& w, int32_t i) { return w.e.scene.overlays.bars[i] 
 bool untouchedNumber(const Walk& w, int32_t i) { return w.e.scene.overlays.numbers[i] == NumberOverlay{}; }
 bool untouchedVariable(const Walk& w, int32_t n) { return w.e.vars.numVars[n] == 0 && w.e.vars.strVars[n].empty(); }
 
-// Appends `count` copies of `bytes`, doubling what is written with each copy.
-void appendCopies(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, int32_t count) {
-  size_t at = out.size(), total = bytes.size() * size_t(std::max(count, 0));
+// Appends `count` copies of the `size` bytes at `at` in `out`, doubling
+// what is written with each copy.
+void appendCopies(std::vector<uint8_t>& out, size_t at, size_t size, int32_t count) {
+  size_t end = out.size(), total = size * size_t(std::max(count, 0));
   if (total == 0) return;
-  out.resize(at + total);
-  uint8_t* copies = out.data() + at;
-  std::memcpy(copies, bytes.data(), bytes.size());
-  for (size_t done = bytes.size(); done < total;) {
+  out.resize(end + total);
+  uint8_t* copies = out.data() + end;
+  std::memcpy(copies, out.data() + at, size);
+  for (size_t done = size; done < total;) {
     size_t more = std::min(done, total - done);
     std::memcpy(copies + done, copies, more);
     done += more;
@@ -165,15 +166,20 @@ void appendCopies(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, 
 
 using UntouchedTest = bool (*)(const Walk& w, int32_t n);
 
-// Writes `bytes` once for each untouched record from `n` on; returns the
-// end of that run. Out of line, so the fuzz build's list of code without
-// coverage hooks reaches it: inlined into the walk it would get a hook per
-// record.
+// Where the bytes of a table's first untouched record lie in the output.
+struct UntouchedBytes {
+  size_t at = 0, size = 0;  // size 0: none written yet
+};
+
+// Writes the untouched record's bytes once for each untouched record from
+// `n` on; returns the end of that run. Out of line, so the fuzz build's list
+// of code without coverage hooks reaches it: inlined into the walk it would
+// get a hook per record.
 [[gnu::noinline]] int32_t appendUntouchedRun(Walk& w, int32_t n, int32_t count, UntouchedTest untouched,
-                                             const std::vector<uint8_t>& bytes) {
+                                             UntouchedBytes bytes) {
   int32_t end = n;
   while (end < count && untouched(w, end)) ++end;
-  appendCopies(w.s.bytes, bytes, end - n);
+  appendCopies(w.s.bytes, bytes.at, bytes.size, end - n);
   return end;
 }
 
@@ -184,16 +190,15 @@ using UntouchedTest = bool (*)(const Walk& w, int32_t n);
 // empty.
 template <class WalkOne>
 void walkTable(Walk& w, int32_t count, UntouchedTest untouched, WalkOne&& walkOne) {
-  std::vector<uint8_t> untouchedBytes;  // writing: an untouched record's bytes, once one is written
+  UntouchedBytes first;  // writing: the first untouched record's bytes
   for (int32_t n = 0; n < count; ++n) {
-    if (w.s.writing && !untouchedBytes.empty()) {
-      n = appendUntouchedRun(w, n, count, untouched, untouchedBytes);
+    if (w.s.writing && first.size > 0) {
+      n = appendUntouchedRun(w, n, count, untouched, first);
       if (n == count) return;
     }
     size_t start = w.s.bytes.size();
     walkOne(n);
-    if (w.s.writing && untouchedBytes.empty() && untouched(w, n))
-      untouchedBytes.assign(w.s.bytes.begin() + std::ptrdiff_t(start), w.s.bytes.end());
+    if (w.s.writing && first.size == 0 && untouched(w, n)) first = {start, w.s.bytes.size() - start};
   }
 }
 
