@@ -68,14 +68,21 @@ plat::MenuItem* defaultFontPopup(std::vector<plat::MenuItem>& items) {
   return nullptr;
 }
 
+void setChecked(std::vector<plat::MenuItem>& items, int32_t id, bool checked) {
+  for (plat::MenuItem& item : items) {
+    if (item.popup) setChecked(item.items, id, checked);
+    else if (item.id == id) item.checked = checked;
+  }
+}
+
 // The built-in bar. Its Font menu holds the default entry until the faces
 // are listed (listing them asks fontconfig to load its configuration, which
-// would cost every start-up).
+// would cost every start-up). Made once and copied: only the screen mode's
+// check mark differs from one start to the next.
 std::vector<plat::MenuItem> builtinBar(bool fullScreen) {
-  plat::MenuItem fonts = popup("フォント", {command("デフォルト", kMenuDefaultFont, true)});
-  return {
-      popup("画面", {command("フルスクリーン", kMenuFullScreen, fullScreen), command("ウィンドウ", kMenuWindow, !fullScreen)}),
-      fonts,
+  static const std::vector<plat::MenuItem> kBar = {
+      popup("画面", {command("フルスクリーン", kMenuFullScreen), command("ウィンドウ", kMenuWindow)}),
+      popup("フォント", {command("デフォルト", kMenuDefaultFont, true)}),
       popup("表示形式", {command("デフォルト", kMenuClickByClick, true), command("一ページごと", kMenuPageAtATime)}),
       popup("文字速度", {command("低速", kMenuSpeedSlow), command("普通", kMenuSpeedNormal, true), command("高速", kMenuSpeedFast)}),
       popup("ボリューム", {command("オン", kMenuSoundOn, true), command("オフ", kMenuSoundOff), command("ボリューム", kMenuVolume)}),
@@ -86,13 +93,10 @@ std::vector<plat::MenuItem> builtinBar(bool fullScreen) {
       command("バージョン情報", kMenuAbout),
       command("終了", kMenuQuit),
   };
-}
-
-void setChecked(std::vector<plat::MenuItem>& items, int32_t id, bool checked) {
-  for (plat::MenuItem& item : items) {
-    if (item.popup) setChecked(item.items, id, checked);
-    else if (item.id == id) item.checked = checked;
-  }
+  std::vector<plat::MenuItem> bar = kBar;
+  setChecked(bar, kMenuFullScreen, fullScreen);
+  setChecked(bar, kMenuWindow, !fullScreen);
+  return bar;
 }
 
 void collectChecked(const std::vector<plat::MenuItem>& items, std::vector<int32_t>& out) {

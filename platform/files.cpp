@@ -199,6 +199,9 @@ const std::string& tempFolder() { return state().tempFolder; }
 
 namespace {
 
+constexpr size_t kReadChunk = 65536;
+constexpr size_t kEndProbe = 256;
+
 // Appends a whole file to any byte container, reading straight into it.
 template <typename Buffer>
 bool appendFile(const std::string& hostPath, Buffer& out) {
@@ -208,14 +211,16 @@ bool appendFile(const std::string& hostPath, Buffer& out) {
   size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
   size_t start = out.size();
   bool ok = true;
-  for (;;) {
-    size_t chunk = std::max<size_t>(expected + 1, 65536);
+  // A file of known size is read in one go, the byte past it finding the
+  // end; one that tells no size, in large chunks. A short read is most
+  // likely the end, which a small read then confirms.
+  for (size_t chunk = expected > 0 ? expected + 1 : kReadChunk;;) {
     size_t old = out.size();
     out.resize(old + chunk);
     ssize_t n = ::read(fd, out.data() + old, chunk);
     out.resize(old + size_t(n > 0 ? n : 0));
     if (n <= 0) { ok = n == 0; break; }
-    expected = 0;
+    chunk = size_t(n) < chunk ? kEndProbe : kReadChunk;
   }
   ::close(fd);
   if (!ok) out.resize(start);
@@ -342,7 +347,13 @@ bool makeDirectory(const std::string& hostPath) {
   return ok;
 }
 
-void invalidateDirectoryCache() { state().dirCache.clear(); }
+void invalidateDirectoryCache() {
+  PlatformState& s = state();
+  s.dirCache.clear();
+  s.foldersChanged = true;
+}
+
+bool foldersChangedThisRun() { return state().foldersChanged; }
 
 void removeTree(const std::string& hostPath) {
   removeContents(hostPath);

@@ -87,6 +87,7 @@ bool writePng(const std::string& path, const FrameView& f) {
     std::remove(tmp.c_str());
     return false;
   }
+  invalidateDirectoryCache();
   return true;
 }
 

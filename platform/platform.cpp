@@ -109,8 +109,11 @@ bool init(const Options& options, std::string& error) {
 
 bool beginRun(std::string& error) {
   PlatformState& s = state();
+  // Only the platform writes into the private temporary folder, so it holds
+  // nothing when no folder changed.
+  bool changed = s.foldersChanged;
   clearRunState(s);
-  removeContents(s.tempFolder);
+  if (changed) removeContents(s.tempFolder);
   audioShutdown();
   bool started = s.backend == Backend::Sdl || headless::init(error);
   if (started) audioInit();

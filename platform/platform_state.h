@@ -64,6 +64,7 @@ struct PlatformState {
   int32_t mouseX = 0, mouseY = 0;
   bool keys[512] = {};
   std::map<std::string, std::vector<std::string>> dirCache;  // host dir -> entry names
+  bool foldersChanged = false;          // the listings were dropped this run: a file or folder came or went
   std::vector<int32_t> children;        // started programs not waited for, reaped later
   TextEntryState entry;
   DebugWindowState debug;

@@ -106,6 +106,25 @@ TEST(EngineReset, ARunAfterTheResetIsLikeTheFirstRunOfANewEngine) {
   }
 }
 
+// A run tells whether it made, wrote or removed a file (a host that empties
+// the game folder between runs asks), and the next run finds the temporary
+// folder empty.
+TEST(EngineReset, ARunTellsWhetherItChangedAFolder) {
+  TempGame game;
+  InProcessGame run(game);
+  std::string error;
+  ASSERT_TRUE(plat::beginRun(error)) << error;
+  EXPECT_FALSE(plat::foldersChangedThisRun());
+  runScript(run.e(), "*define\ngame\n*start\nmov %1,1\nwait 10\nreset\n");
+  EXPECT_FALSE(plat::foldersChangedThisRun()) << "reading and waiting change no folder";
+  const std::string unpacked = plat::tempFolder() + "/unpacked.bin";
+  ASSERT_TRUE(plat::writeFileAtomic(unpacked, "x", 1));
+  EXPECT_TRUE(plat::foldersChangedThisRun());
+  ASSERT_TRUE(plat::beginRun(error)) << error;
+  EXPECT_FALSE(plat::foldersChangedThisRun());
+  EXPECT_FALSE(std::filesystem::exists(unpacked));
+}
+
 TEST(EngineReset, ReportsOfHandedInBytesNameFile0) {
   TempGame game;
   InProcessGame run(game);

@@ -135,15 +135,15 @@ struct CellFont {
   bool half = false;              // a single-byte character's half cell (turned in vertical writing)
 };
 
-// The key of a reduced glyph cell in the cache: every field the cell is made
-// from, the face's length first so that no two fonts share a key.
-std::string glyphKey(const CellFont& f, std::string_view chars) {
+// The key of a reduced glyph cell in the cache, written into `key`: every
+// field the cell is made from, the face's length first so that no two fonts
+// share a key.
+void writeGlyphKey(const CellFont& f, std::string_view chars, std::string& key) {
   const int32_t fields[] = {f.width, f.height, f.bold, int32_t(f.heavy), f.vertical, int32_t(f.half),
                             int32_t(f.face.size())};
-  std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
+  key.assign(reinterpret_cast<const char*>(fields), sizeof fields);
   key += f.face;
   key += chars;
-  return key;
 }
 
 // Reduced glyph cells by key. A cell depends on nothing but its key and the
@@ -152,6 +152,7 @@ std::string glyphKey(const CellFont& f, std::string_view chars) {
 struct GlyphCells {
   std::unordered_map<std::string, std::vector<uint8_t>> cells;
   size_t bytes = 0;  // coverage bytes held
+  std::string key;   // the key being looked up, its storage kept: a key is longer than a short string
 };
 
 GlyphCells& glyphCells() {
@@ -268,8 +269,8 @@ std::vector<uint8_t> reduceTriple(const std::vector<uint8_t>& big, int32_t w3, i
 // before. The reference stays valid until the next call.
 const std::vector<uint8_t>& cellCoverage(const CellFont& f, std::string_view chars) {
   GlyphCells& cache = glyphCells();
-  std::string key = glyphKey(f, chars);
-  auto it = cache.cells.find(key);
+  writeGlyphKey(f, chars, cache.key);
+  auto it = cache.cells.find(cache.key);
   if (it != cache.cells.end()) return it->second;
   int32_t fw = std::max(f.width, 1), fh = std::max(f.height, 1);
   int32_t gw = fw, gh = fh;  // the reduced cell: a half cell is half as long along the line
@@ -288,7 +289,7 @@ const std::vector<uint8_t>& cellCoverage(const CellFont& f, std::string_view cha
     cache.bytes = 0;
   }
   cache.bytes += cell.size();
-  return cache.cells.emplace(std::move(key), std::move(cell)).first->second;
+  return cache.cells.emplace(cache.key, std::move(cell)).first->second;
 }
 
 // The ruby's size: the `rubyon` size, or half the glyph's.
