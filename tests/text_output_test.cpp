@@ -272,6 +272,8 @@ TEST_F(TextOutputTest, BadDisplayTextIsReported) {
       {"last cell of the last line", "setwindow 10,20,4,2,20,20,0,4,0,0,0,#ffffff,0,0,639,479", "あいうえかきくけ\\",
        "エラー", "文字が枠をはみ出してしまいました。"},
       {"cell above the window", "locate 0,-2", "あ", "エラー！", "文字がウィンドウからはみ出ました"},
+      {"cell far above the window", "locate 3,-240022421", "あ", "エラー！", "文字がウィンドウからはみ出ました"},
+      {"cell far below the window", "locate 0,2147483647", "あ", "エラー！", "文字がウィンドウからはみ出ました"},
       {"end of line on the last line", "setwindow 10,20,4,2,20,20,0,4,0,0,0,#ffffff,0,0,639,479", "あいうえかき",
        "エラー", "文字が枠をはみ出してしまいました。"},
   };
@@ -328,6 +330,28 @@ TEST_F(TextOutputTest, PositionQueries) {
   EXPECT_EQ(e().vars.numVars[2], 20 + 28);
   EXPECT_EQ(e().vars.numVars[3], 10);
   EXPECT_EQ(e().vars.numVars[4], 20 + 2 * 28);
+}
+
+// `setwindow` and `locate` hold the layout within bounds where every
+// position it computes fits an int; the cursor queries then read them.
+TEST_F(TextOutputTest, FarOffWindowsAndCursorsAreHeldWithinBounds) {
+  ASSERT_FALSE(command("setwindow", "2000000000,-2000000000,2000000000,5,1534783031,20,1534783031,-9999,0,0,0,"
+                                    "#ffffff,0,0,639,479").raised);
+  const TextWindow& w = e().text.window;
+  EXPECT_EQ(w.textX, kMaxWindowCorner);
+  EXPECT_EQ(w.textY, -kMaxWindowCorner);
+  EXPECT_EQ(w.columns, kMaxWindowCells);
+  EXPECT_EQ(w.rows, 5);
+  EXPECT_EQ(w.glyphWidth, kMaxWindowGlyph);
+  EXPECT_EQ(w.pitchX, 2 * kMaxWindowGlyph);
+  EXPECT_EQ(w.pitchY, 20 - kMaxWindowGlyph);
+  ASSERT_FALSE(command("locate", "-2147483647,2147483647").raised);
+  EXPECT_EQ(w.column, -kMaxWindowCells);
+  EXPECT_EQ(w.line, kMaxWindowCells);
+  ASSERT_FALSE(command("getcursorpos", "%1,%2").raised);
+  ASSERT_FALSE(command("getnextline", "%3,%4").raised);
+  EXPECT_EQ(e().vars.numVars[1], kMaxWindowCorner - kMaxWindowCells * 2 * kMaxWindowGlyph);
+  EXPECT_EQ(e().vars.numVars[2], -kMaxWindowCorner + kMaxWindowCells * (20 - kMaxWindowGlyph));
 }
 
 // ---- whole games

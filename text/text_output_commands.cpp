@@ -1,6 +1,7 @@
 // The commands that tune text output: speeds, colours, text buttons,
 // `clickstr`, `linepage`, the text hooks, the page position and its queries,
 // skip and automatic modes.
+#include <algorithm>
 #include <string>
 
 #include "engine/engine.h"
@@ -123,8 +124,9 @@ void cmdLocate(Engine& e) {
   int32_t column = evalExpression(e);
   expectComma(e);
   int32_t line = evalExpression(e);
-  e.text.window.column = column;
-  e.text.window.line = line;
+  // A cursor further off the page than a window can reach is off it either way.
+  e.text.window.column = std::clamp(column, -kMaxWindowCells, kMaxWindowCells);
+  e.text.window.line = std::clamp(line, -kMaxWindowCells, kMaxWindowCells);
   e.text.window.half = 0;
 }
 

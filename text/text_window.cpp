@@ -119,8 +119,11 @@ void setWindow(Engine& e, bool flush) {
   w.bold = v[9];
   f.shadow = v[10];
   if (w.columns < 0 || w.rows < 0) reportError(e, "エラー", "setwindowの縦横文字数指定が間違っています。");
-  w.pitchX = w.glyphWidth + spacingX;
-  w.pitchY = w.glyphHeight + spacingY;
+  w.glyphWidth = std::clamp(w.glyphWidth, -kMaxWindowGlyph, kMaxWindowGlyph);
+  w.glyphHeight = std::clamp(w.glyphHeight, -kMaxWindowGlyph, kMaxWindowGlyph);
+  w.pitchX = w.glyphWidth + std::clamp(spacingX, -kMaxWindowGlyph, kMaxWindowGlyph);
+  w.pitchY = w.glyphHeight + std::clamp(spacingY, -kMaxWindowGlyph, kMaxWindowGlyph);
+  boundTextWindow(w);
   f.windowColour = readWindowLook(e, f.windowImage);
   expectComma(e);
   f.left = evalExpression(e);
@@ -176,6 +179,15 @@ void presentWithChips(Engine& e, DirtyRect r, const DirtyRect& also) {
 }
 
 }  // namespace
+
+void boundTextWindow(TextWindow& w) {
+  w.textX = std::clamp(w.textX, -kMaxWindowCorner, kMaxWindowCorner);
+  w.textY = std::clamp(w.textY, -kMaxWindowCorner, kMaxWindowCorner);
+  w.columns = std::clamp(w.columns, 0, kMaxWindowCells);
+  w.rows = std::clamp(w.rows, 0, kMaxWindowCells);
+  w.pitchX = std::clamp(w.pitchX, -2 * kMaxWindowGlyph, 2 * kMaxWindowGlyph);
+  w.pitchY = std::clamp(w.pitchY, -2 * kMaxWindowGlyph, 2 * kMaxWindowGlyph);
+}
 
 void showTextWindow(Engine& e) {
   WindowLayer& w = e.scene.window;

@@ -18,6 +18,13 @@ constexpr int32_t kMaxTextButtons = 512;     // text buttons on one page; later 
 constexpr int32_t kMaxTextButtonBytes = 255; // the text kept for one text button
 constexpr int32_t kCursorSlots = 2;          // 0 for `@`, 1 for `\`
 constexpr int32_t kMaxCursorTagBytes = 255;
+// Bounds of the text window's layout, kept by `setwindow`, `locate` and a
+// loaded save: no cell beyond them is on any screen, and within them every
+// position the layout computes (cells times pitch from the window's corner)
+// fits an int.
+constexpr int32_t kMaxWindowCells = 4096;     // columns and rows; the cursor's column and line, either way
+constexpr int32_t kMaxWindowGlyph = 4096;     // glyph size and spacing, pixels, either way
+constexpr int32_t kMaxWindowCorner = 1 << 24; // the text's corner, pixels, either way
 
 // Where the characters of the text window go, how fast and how bold.
 // Coordinates in screen pixels. (The window's rectangle, back and shadow are
@@ -153,6 +160,8 @@ struct TextState {
 void appendTextJson(const Engine& e, std::string& json);
 
 // Puts the text window on the screen with the window effect (when hidden).
+// Holds the window's corner, size and pitches within the layout's bounds.
+void boundTextWindow(TextWindow& w);
 void showTextWindow(Engine& e);
 // Takes a shown text window off the screen with the window effect.
 void hideTextWindow(Engine& e);

@@ -123,6 +123,7 @@ void walkTextWindow(Walk& w) {
   transferInt(w.s, l.right);
   transferInt(w.s, l.bottom);
   requireTag(w, transferString(w.s, l.windowImage));
+  if (storing(w)) boundTextWindow(t);
 }
 
 // Where the two cursors sit: both relative flags, both x, both y.
