@@ -119,11 +119,9 @@ void setWindow(Engine& e, bool flush) {
   w.bold = v[9];
   f.shadow = v[10];
   if (w.columns < 0 || w.rows < 0) reportError(e, "エラー", "setwindowの縦横文字数指定が間違っています。");
-  w.glyphWidth = std::clamp(w.glyphWidth, -kMaxWindowGlyph, kMaxWindowGlyph);
-  w.glyphHeight = std::clamp(w.glyphHeight, -kMaxWindowGlyph, kMaxWindowGlyph);
+  boundTextWindow(w);
   w.pitchX = w.glyphWidth + std::clamp(spacingX, -kMaxWindowGlyph, kMaxWindowGlyph);
   w.pitchY = w.glyphHeight + std::clamp(spacingY, -kMaxWindowGlyph, kMaxWindowGlyph);
-  boundTextWindow(w);
   f.windowColour = readWindowLook(e, f.windowImage);
   expectComma(e);
   f.left = evalExpression(e);
@@ -185,6 +183,8 @@ void boundTextWindow(TextWindow& w) {
   w.textY = std::clamp(w.textY, -kMaxWindowCorner, kMaxWindowCorner);
   w.columns = std::clamp(w.columns, 0, kMaxWindowCells);
   w.rows = std::clamp(w.rows, 0, kMaxWindowCells);
+  w.glyphWidth = std::clamp(w.glyphWidth, -kMaxWindowGlyph, kMaxWindowGlyph);
+  w.glyphHeight = std::clamp(w.glyphHeight, -kMaxWindowGlyph, kMaxWindowGlyph);
   w.pitchX = std::clamp(w.pitchX, -2 * kMaxWindowGlyph, 2 * kMaxWindowGlyph);
   w.pitchY = std::clamp(w.pitchY, -2 * kMaxWindowGlyph, 2 * kMaxWindowGlyph);
 }

@@ -159,9 +159,10 @@ struct TextState {
 // preceded by a comma) to `json`.
 void appendTextJson(const Engine& e, std::string& json);
 
-// Puts the text window on the screen with the window effect (when hidden).
-// Holds the window's corner, size and pitches within the layout's bounds.
+// Holds the window's corner, size, glyph sizes and pitches within the
+// layout's bounds.
 void boundTextWindow(TextWindow& w);
+// Puts the text window on the screen with the window effect (when hidden).
 void showTextWindow(Engine& e);
 // Takes a shown text window off the screen with the window effect.
 void hideTextWindow(Engine& e);
