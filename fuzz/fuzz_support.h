@@ -49,11 +49,11 @@ inline const std::string& gameFolder() {
 
 // Removes whatever the last input wrote into the game folder (saves, CSV and
 // files a script made), so no input sees another's files. Every file a run
-// writes goes through the platform, which tells whether any did.
+// makes goes through the platform, which tells whether any came or went.
 inline void emptyGameFolder() {
+  if (!plat::foldersChangedThisRun()) return;
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!plat::foldersChangedThisRun()) return;
   for (const auto& entry : fs::directory_iterator(gameFolder(), ec)) fs::remove_all(entry.path(), ec);
 }
 

@@ -253,9 +253,9 @@ bool folderWritable(const std::string& hostDir);
 bool makeDirectory(const std::string& hostPath);
 // Forget cached directory listings (after files were created or removed).
 void invalidateDirectoryCache();
-// Whether a file or folder was made, written or removed through the platform
-// (or the listings were dropped) since this run began: a host that empties
-// folders between runs has nothing to do when not.
+// Whether a file or folder came or went through the platform (made, replaced
+// or removed; or the listings were dropped) since this run began: a host
+// that empties folders between runs has nothing to do when not.
 bool foldersChangedThisRun();
 
 // The private temporary folder of this run (mode 0700), removed by shutdown().
